@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the game and starts it from the folder that holds Models/ and Textures/.
+set -euo pipefail
+cd "$(dirname "$0")"
+bash scripts/deps.sh play
+cmake -S . -B build/play -DCMAKE_BUILD_TYPE=Release -DMAZE_TESTS=OFF -DMAZE_BENCHMARKS=OFF >/dev/null
+cmake --build build/play -j"$(nproc)"
+if [ ! -x build/play/game/sheepmaze ]; then
+    echo "The game is not assembled yet: only the engine and its tests build so far." >&2
+    exit 1
+fi
+exec build/play/game/sheepmaze "$@"

@@ -1,0 +1,37 @@
+// A real offscreen OpenGL compatibility context for tests: Mesa through EGL on the surfaceless
+// platform with a pbuffer, so drawing tests need no X server.
+#pragma once
+
+#include <string>
+
+class GLContext
+{
+public:
+    // Creates and makes current a context with an RGBA8, depth-24 pbuffer of the given size.
+    GLContext(int width = 64, int height = 64);
+    ~GLContext();
+    GLContext(const GLContext&) = delete;
+    GLContext& operator=(const GLContext&) = delete;
+
+    bool Ok() const { return ok; }
+    const std::string& Error() const { return error; }
+    int Width() const { return width; }
+    int Height() const { return height; }
+
+private:
+    int width;
+    int height;
+    bool ok = false;
+    std::string error;
+    void* display = nullptr;
+    void* surface = nullptr;
+    void* context = nullptr;
+};
+
+// Skips the current test with a message when no offscreen context can be had.
+#define REQUIRE_GL(ctx)                                                                                      \
+    do                                                                                                       \
+    {                                                                                                        \
+        if (!(ctx).Ok())                                                                                     \
+            GTEST_SKIP() << "no offscreen OpenGL context: " << (ctx).Error();                               \
+    } while (0)
