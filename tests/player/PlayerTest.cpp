@@ -1,0 +1,308 @@
+// The real program as a player uses it: started from the folder that holds Models/ and Textures/ on an
+// X server of its own, keys sent with xdotool, the screen read back. Each case runs under Xvfb (no mode
+// switch there, so the game plays in a 1280x768 window at the top left) and under Xorg with the dummy
+// driver (a real switch to the full-screen mode 1280x768).
+#include "tests/player/XHarness.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+constexpr int kWidth = 1280;
+constexpr int kHeight = 768;
+const Rgb kClearColour = {26, 26, 51}; // glClearColor(0.1, 0.1, 0.2)
+const Rgb kBlack = {0, 0, 0};
+
+std::string TestName()
+{
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : name)
+        if (c == '/')
+            c = '_';
+    return name;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Screen rows counted from the top; the game places its boxes from the bottom (GL window coordinates).
+int Row(int glY)
+{
+    return kHeight - 1 - glY;
+}
+
+// The strip of the "Punkte: " box above its text: the box reaches 20 pixels above the baseline at
+// 738, the 9x15 glyphs about 12, so rows 752 to 757 hold the box alone. x from 492 to 587 stays
+// inside the box (490 to 590).
+int CountInPointsBoxStrip(const Image& shot, Rgb colour, int tol)
+{
+    return shot.CountNear(492, Row(757), 588, Row(752) + 1, colour, tol);
+}
+constexpr int kPointsBoxStripPixels = (588 - 492) * 6;
+
+class GameSession
+{
+public:
+    GameSession(XServerKind kind, const std::string& workDir = REPO_ROOT)
+        : server(new XServer(kind))
+        , logPath(ShotDir() + "/" + TestName() + ".log")
+    {
+        if (server->Ok())
+            game.reset(new ChildProcess({SHEEPMAZE_PATH}, workDir, server->Display(), logPath));
+    }
+
+    bool Ok() const { return server->Ok() && game; }
+    std::string Error() const { return server->Ok() ? "" : server->Error(); }
+    const std::string& Display() const { return server->Display(); }
+
+    // Waits until most of the screen shows something other than black: the game draws.
+    bool WaitUntilShown(double timeoutSeconds = 60.0)
+    {
+        for (int waited = 0; waited < timeoutSeconds * 1000; waited += 250)
+        {
+            Image shot = Screenshot(Display());
+            if (!shot.Empty() &&
+                shot.CountNear(0, 0, shot.width, shot.height, kBlack, 0) < shot.width * shot.height / 2)
+            {
+                Pause(500);
+                return true;
+            }
+            if (!game->Running())
+                return false;
+            Pause(250);
+        }
+        return false;
+    }
+
+    Image Shot(const std::string& step)
+    {
+        return Screenshot(Display(), ShotDir() + "/" + TestName() + "-" + step + ".ppm");
+    }
+
+    int Xdo(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> argv = {"xdotool"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return RunCommand(argv, Display());
+    }
+
+    // Holds a key for the given time, then lets it go.
+    void Hold(const std::string& key, int ms)
+    {
+        Xdo({"keydown", key});
+        Pause(ms);
+        Xdo({"keyup", key});
+    }
+
+    // ESC, then the exit status (-1 if the game did not end within the timeout).
+    int Quit()
+    {
+        Xdo({"key", "Escape"});
+        return game->Wait(30.0);
+    }
+
+    std::string Log() const { return ReadFile(logPath); }
+
+    std::unique_ptr<XServer> server;
+    std::unique_ptr<ChildProcess> game;
+    std::string logPath;
+};
+
+struct ServerRow
+{
+    const char* name;
+    XServerKind kind;
+};
+
+class PlayerTest : public testing::TestWithParam<ServerRow>
+{
+protected:
+    void SetUp() override
+    {
+        struct stat st;
+        if (stat(REPO_ROOT "/Models/labyrinth_level_1.fbx", &st) != 0)
+            GTEST_SKIP() << "the game's models are not in " REPO_ROOT "/Models yet";
+        session.reset(new GameSession(GetParam().kind));
+        if (!session->server->Ok())
+        {
+            if (GetParam().kind == XServerKind::XorgDummy && geteuid() != 0)
+                GTEST_SKIP() << session->Error();
+            FAIL() << session->Error();
+        }
+        ASSERT_TRUE(session->WaitUntilShown()) << session->Log();
+    }
+
+    void TearDown() override
+    {
+        if (session && session->game && session->game->Running())
+        {
+            int status = session->Quit();
+            EXPECT_EQ(0, status) << "ESC did not end the game with status 0\n" << session->Log();
+        }
+    }
+
+    std::unique_ptr<GameSession> session;
+};
+
+// The game fills the 1280x768 screen: in game mode on Xorg, in the window at (0, 0) on Xvfb. The
+// overlay is placed from the window's own size, so its boxes sit where they do only if the window
+// covers the screen exactly. ESC then ends the game with status 0, leaving game mode cleanly.
+TEST_P(PlayerTest, FillsTheScreenAndEscapeEndsWithStatusZero)
+{
+    Image shot = session->Shot("start");
+    ASSERT_EQ(kWidth, shot.width);
+    // The "Punkte: " box, translucent over the background: darker than the clear colour, not black.
+    EXPECT_GT(CountInPointsBoxStrip(shot, {8, 8, 15}, 4), kPointsBoxStripPixels / 2);
+    // Left of and above the box the scene shows (the clear colour at the top edge of the follow view).
+    EXPECT_GT(shot.CountNear(300, 0, 480, 8, kClearColour, 2), 180 * 8 / 2);
+
+    bool refused = session->Log().find("failed to change screen settings") != std::string::npos;
+    EXPECT_EQ(GetParam().kind == XServerKind::Xvfb, refused) << session->Log();
+
+    int status = session->Quit();
+    EXPECT_EQ(0, status) << session->Log();
+    // A clean end: GLUT shut down without complaint, and no second exit from the handler.
+    EXPECT_EQ(std::string::npos, session->Log().find("called without first calling")) << session->Log();
+}
+
+// Holding 'w' walks the sheep forward and the follow camera with it: far more of the picture changes
+// than while nothing is pressed (only the wolf walks then).
+TEST_P(PlayerTest, HoldingWMovesTheView)
+{
+    Image before = session->Shot("before");
+    Pause(1000);
+    Image idle = session->Shot("idle");
+    session->Hold("w", 1000);
+    Image walked = session->Shot("walked");
+    int idleChange = idle.CountDifferent(before, 24);
+    int walkChange = walked.CountDifferent(idle, 24);
+    EXPECT_GT(walkChange, kWidth * kHeight / 10);
+    EXPECT_GT(walkChange, 3 * idleChange);
+    // Released, the view stays where the sheep stopped.
+    Pause(500);
+    Image after = session->Shot("after");
+    EXPECT_LT(after.CountDifferent(walked, 24), walkChange / 3);
+}
+
+// Holding 'm' looks straight down on the whole maze; letting go returns to the follow view.
+TEST_P(PlayerTest, HoldingMShowsTheMazeFromAbove)
+{
+    Image follow = session->Shot("follow");
+    session->Xdo({"keydown", "m"});
+    Pause(700);
+    Image map = session->Shot("map");
+    session->Xdo({"keyup", "m"});
+    Pause(700);
+    Image back = session->Shot("back");
+    int mapChange = map.CountDifferent(follow, 24);
+    EXPECT_GT(mapChange, kWidth * kHeight / 4);
+    EXPECT_LT(back.CountDifferent(follow, 24), mapChange / 3);
+    // From 70 units up the maze fits the view: its middle fills the middle of the screen, and the
+    // clear colour shows around it at the left and right edges.
+    EXPECT_LT(map.CountNear(540, 284, 740, 484, kClearColour, 2), 200 * 200 / 2);
+    EXPECT_GT(map.CountNear(0, 100, 40, 668, kClearColour, 2) +
+                  map.CountNear(1240, 100, 1280, 668, kClearColour, 2),
+              2 * 40 * 568 / 2);
+}
+
+// F3 draws every polygon as an outline: the scene opens up to the clear colour, the text boxes become
+// frames, and "Wireframe Mode" shows at the top left for two seconds. F3 again fills them again.
+TEST_P(PlayerTest, F3DrawsOutlines)
+{
+    Image filled = session->Shot("filled");
+    session->Xdo({"key", "F3"});
+    Pause(600);
+    Image lines = session->Shot("lines");
+    int filledClear = filled.CountNear(0, 0, kWidth, kHeight, kClearColour, 2);
+    int linesClear = lines.CountNear(0, 0, kWidth, kHeight, kClearColour, 2);
+    EXPECT_GT(linesClear, filledClear + kWidth * kHeight / 10);
+    // The box's inside is no longer darkened.
+    EXPECT_LT(CountInPointsBoxStrip(lines, {8, 8, 15}, 4), kPointsBoxStripPixels / 4);
+    // The message box at the top left (text from x 20, baseline 738): white text pixels there.
+    EXPECT_GT(lines.CountNear(20, Row(752), 150, Row(734), {255, 255, 255}, 10), 20);
+    Pause(2500);
+    Image later = session->Shot("message-gone");
+    EXPECT_EQ(0, later.CountNear(20, Row(752), 150, Row(734), {255, 255, 255}, 10));
+
+    session->Xdo({"key", "F3"});
+    Pause(600);
+    Image refilled = session->Shot("refilled");
+    EXPECT_LT(refilled.CountNear(0, 0, kWidth, kHeight, kClearColour, 2),
+              filledClear + kWidth * kHeight / 20);
+}
+
+// F9 switches blending off: the text boxes turn opaque black.
+TEST_P(PlayerTest, F9MakesTheTextBoxesOpaque)
+{
+    Image blended = session->Shot("blended");
+    EXPECT_LT(CountInPointsBoxStrip(blended, kBlack, 0), kPointsBoxStripPixels / 2);
+    session->Xdo({"key", "F9"});
+    Pause(600);
+    Image opaque = session->Shot("opaque");
+    EXPECT_GT(CountInPointsBoxStrip(opaque, kBlack, 0), kPointsBoxStripPixels * 95 / 100);
+}
+
+class PlayerErrorTest : public testing::TestWithParam<ServerRow>
+{
+protected:
+    void SetUp() override
+    {
+        struct stat st;
+        if (stat(REPO_ROOT "/Models/labyrinth_level_2.fbx", &st) != 0)
+            GTEST_SKIP() << "the game's models are not in " REPO_ROOT "/Models yet";
+        if (GetParam().kind == XServerKind::XorgDummy && geteuid() != 0)
+            GTEST_SKIP() << "Xorg with the dummy driver has to be started as root";
+    }
+};
+
+// A model that is missing when the game starts: the "ERROR" box appears and holds the process until
+// it is dismissed; then the game ends with status 0. In game mode the box must get the keyboard too.
+TEST_P(PlayerErrorTest, MissingModelShowsTheErrorBox)
+{
+    char pattern[] = "/tmp/maze-missing-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    std::string dir = pattern;
+    ASSERT_EQ(0, symlink(REPO_ROOT "/Textures", (dir + "/Textures").c_str()));
+    ASSERT_EQ(0, mkdir((dir + "/Models").c_str(), 0755));
+    for (const char* model : {"schafprot.fbx", "wolfprot.fbx", "mine.fbx", "labyrinth_level_2.fbx"})
+        symlink((std::string(REPO_ROOT "/Models/") + model).c_str(), (dir + "/Models/" + model).c_str());
+
+    GameSession broken(GetParam().kind, dir);
+    ASSERT_TRUE(broken.server->Ok()) << broken.Error();
+    std::string window;
+    RunCommand({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^ERROR$"}, broken.Display(),
+               &window, 30.0);
+    EXPECT_FALSE(window.empty()) << "no ERROR box\n" << broken.Log();
+    Pause(300);
+    broken.Shot("box");
+    EXPECT_TRUE(broken.game->Running()) << "the process ended before the box was dismissed";
+    broken.Xdo({"key", "Return"});
+    EXPECT_EQ(0, broken.game->Wait(20.0)) << broken.Log();
+
+    for (const char* model : {"schafprot.fbx", "wolfprot.fbx", "mine.fbx", "labyrinth_level_2.fbx"})
+        unlink((dir + "/Models/" + model).c_str());
+    rmdir((dir + "/Models").c_str());
+    unlink((dir + "/Textures").c_str());
+    rmdir(dir.c_str());
+}
+
+const ServerRow kServers[] = {{"Xvfb", XServerKind::Xvfb}, {"XorgDummy", XServerKind::XorgDummy}};
+std::string ServerName(const testing::TestParamInfo<ServerRow>& info)
+{
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, PlayerTest, testing::ValuesIn(kServers), ServerName);
+INSTANTIATE_TEST_SUITE_P(Servers, PlayerErrorTest, testing::ValuesIn(kServers), ServerName);
+} // namespace
