@@ -1,0 +1,389 @@
+// Binary front end: record headers (13 bytes, 25 from version 7500 on), typed values, raw and zlib
+// arrays. Every offset and length the file gives is checked against the bytes of its enclosing
+// record before it is used; the footer after the top-level null record is not read.
+#include "engine/fbx/FBXDocumentBuilder.h"
+
+#define ZLIB_CONST
+#include <zlib.h>
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+
+template <class T>
+T Load(const unsigned char* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof(T));
+    return v;
+}
+
+std::size_t ArrayElementSize(char code)
+{
+    switch (code)
+    {
+        case 'd':
+        case 'l':
+            return 8;
+        case 'f':
+        case 'i':
+            return 4;
+        case 'b':
+        case 'c':
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+// Deflate cannot expand its input by more than about 1032 to 1; a stream that claims more is
+// refused before any memory is set aside for it.
+constexpr std::uint64_t kMaxInflateRatio = 1032;
+
+class BinaryReader
+{
+public:
+    BinaryReader(FBXDocumentBuilder& b, const unsigned char* d, std::size_t s, int version)
+        : builder(b)
+        , data(d)
+        , size(s)
+        , wide(version >= 7500)
+    {
+    }
+
+    FBXResult Run()
+    {
+        std::size_t pos = 27;
+        for (;;)
+        {
+            if (pos >= size)
+            {
+                return Failure("the top-level record list has no end", pos);
+            }
+            bool isNull = false;
+            if (!ReadRecord(pos, size, 0, 1, isNull))
+            {
+                return Failure(error, errorOffset);
+            }
+            if (isNull)
+            {
+                return FBXResult::Success();
+            }
+        }
+    }
+
+private:
+    FBXResult Failure(const std::string& what, std::size_t offset)
+    {
+        return FBXResult::Failure(FBXStatus::CannotImport, what + " at byte " + std::to_string(offset));
+    }
+
+    bool Fail(const char* what, std::size_t offset)
+    {
+        error = what;
+        errorOffset = offset;
+        return false;
+    }
+
+    // One record starting at `pos`, which must end by `limit`. A null record (all zero) ends the
+    // list it stands in: `isNull` is set and nothing is added.
+    bool ReadRecord(std::size_t& pos, std::size_t limit, std::uint32_t parent, std::size_t depth, bool& isNull)
+    {
+        const std::size_t headerSize = wide ? 25 : 13;
+        if (limit - pos < headerSize)
+        {
+            return Fail("record header cut short", pos);
+        }
+        std::uint64_t endOffset, valueCount, valuesLength;
+        if (wide)
+        {
+            endOffset = Load<std::uint64_t>(data + pos);
+            valueCount = Load<std::uint64_t>(data + pos + 8);
+            valuesLength = Load<std::uint64_t>(data + pos + 16);
+        }
+        else
+        {
+            endOffset = Load<std::uint32_t>(data + pos);
+            valueCount = Load<std::uint32_t>(data + pos + 4);
+            valuesLength = Load<std::uint32_t>(data + pos + 8);
+        }
+        const std::size_t nameLength = data[pos + headerSize - 1];
+        if (endOffset == 0 && valueCount == 0 && valuesLength == 0 && nameLength == 0)
+        {
+            pos += headerSize;
+            isNull = true;
+            return true;
+        }
+        if (depth > builder.Limits().maxRecordDepth)
+        {
+            return Fail("records nested too deep", pos);
+        }
+        const std::size_t namePos = pos + headerSize;
+        if (nameLength > limit - namePos)
+        {
+            return Fail("record name runs past its parent", pos);
+        }
+        const std::size_t valuesPos = namePos + nameLength;
+        // Some Maya files leave EndOffset 0 on leaf records: such a record ends with its values.
+        const bool endsWithValues = endOffset == 0;
+        if (!endsWithValues && (endOffset <= pos || endOffset > limit))
+        {
+            return Fail("record end offset outside its parent", pos);
+        }
+        const std::size_t recordLimit = endsWithValues ? limit : static_cast<std::size_t>(endOffset);
+        if (valuesLength > recordLimit - valuesPos)
+        {
+            return Fail("record values run past the record's end", pos);
+        }
+        const std::size_t valuesEnd = valuesPos + static_cast<std::size_t>(valuesLength);
+        // The smallest value is two bytes (a type code and one byte).
+        if (valueCount > valuesLength / 2)
+        {
+            return Fail("more values than the value bytes can hold", pos);
+        }
+        const std::uint32_t record =
+            builder.AddRecord(parent, reinterpret_cast<const char*>(data + namePos), static_cast<std::uint32_t>(nameLength));
+        if (record == FBXDocumentBuilder::kNone)
+        {
+            return Fail("memory limit reached", pos);
+        }
+        std::size_t p = valuesPos;
+        for (std::uint64_t i = 0; i < valueCount; ++i)
+        {
+            if (!ReadValue(p, valuesEnd))
+            {
+                return false;
+            }
+        }
+        if (p != valuesEnd)
+        {
+            return Fail("record values do not fill their length", p);
+        }
+        builder.FinishValues(record);
+        pos = valuesEnd;
+        if (endsWithValues)
+        {
+            return true;
+        }
+        while (pos < recordLimit)
+        {
+            bool childIsNull = false;
+            if (!ReadRecord(pos, recordLimit, record, depth + 1, childIsNull))
+            {
+                return false;
+            }
+            if (childIsNull)
+            {
+                break;
+            }
+        }
+        if (pos != recordLimit)
+        {
+            return Fail("record children do not end at the record's end", pos);
+        }
+        return true;
+    }
+
+    bool ReadValue(std::size_t& p, std::size_t end)
+    {
+        if (p >= end)
+        {
+            return Fail("value cut short", p);
+        }
+        const char code = static_cast<char>(data[p]);
+        const std::size_t at = p;
+        ++p;
+        const std::size_t left = end - p;
+        FBXValue value;
+        switch (code)
+        {
+            case 'C':
+            case 'B':
+            case 'Z':
+                if (left < 1)
+                {
+                    return Fail("value cut short", at);
+                }
+                value = FBXDocumentBuilder::Integer(code, data[p]);
+                p += 1;
+                break;
+            case 'Y':
+                if (left < 2)
+                {
+                    return Fail("value cut short", at);
+                }
+                value = FBXDocumentBuilder::Integer(code, Load<std::int16_t>(data + p));
+                p += 2;
+                break;
+            case 'I':
+                if (left < 4)
+                {
+                    return Fail("value cut short", at);
+                }
+                value = FBXDocumentBuilder::Integer(code, Load<std::int32_t>(data + p));
+                p += 4;
+                break;
+            case 'L':
+                if (left < 8)
+                {
+                    return Fail("value cut short", at);
+                }
+                value = FBXDocumentBuilder::Integer(code, Load<std::int64_t>(data + p));
+                p += 8;
+                break;
+            case 'F':
+                if (left < 4)
+                {
+                    return Fail("value cut short", at);
+                }
+                value = FBXDocumentBuilder::Real(code, Load<float>(data + p));
+                p += 4;
+                break;
+            case 'D':
+                if (left < 8)
+                {
+                    return Fail("value cut short", at);
+                }
+                value = FBXDocumentBuilder::Real(code, Load<double>(data + p));
+                p += 8;
+                break;
+            case 'S':
+            case 'R':
+            {
+                if (left < 4)
+                {
+                    return Fail("value cut short", at);
+                }
+                const std::uint32_t length = Load<std::uint32_t>(data + p);
+                if (length > left - 4)
+                {
+                    return Fail("string runs past the record's values", at);
+                }
+                value = FBXDocumentBuilder::Bytes(code == 'S' ? FBXValueType::String : FBXValueType::Raw, code,
+                                                  reinterpret_cast<const char*>(data + p + 4), length);
+                p += 4 + std::size_t(length);
+                break;
+            }
+            case 'f':
+            case 'd':
+            case 'l':
+            case 'i':
+            case 'b':
+            case 'c':
+                if (!ReadArray(code, at, p, end, value))
+                {
+                    return false;
+                }
+                break;
+            default:
+                return Fail("unknown value type", at);
+        }
+        if (!builder.AddValue(value))
+        {
+            return Fail("memory limit reached", at);
+        }
+        return true;
+    }
+
+    bool ReadArray(char code, std::size_t at, std::size_t& p, std::size_t end, FBXValue& value)
+    {
+        if (end - p < 12)
+        {
+            return Fail("array header cut short", at);
+        }
+        const std::uint32_t count = Load<std::uint32_t>(data + p);
+        const std::uint32_t encoding = Load<std::uint32_t>(data + p + 4);
+        const std::uint32_t storedLength = Load<std::uint32_t>(data + p + 8);
+        p += 12;
+        // At most 2^32 elements of at most 8 bytes: no overflow in 64 bits.
+        const std::uint64_t bytes = std::uint64_t(count) * ArrayElementSize(code);
+        if (storedLength > end - p)
+        {
+            return Fail("array data runs past the record's values", at);
+        }
+        if (encoding == 0)
+        {
+            if (storedLength != bytes)
+            {
+                return Fail("raw array length does not match its element count", at);
+            }
+            value = FBXDocumentBuilder::Array(code, data + p, count);
+        }
+        else if (encoding == 1)
+        {
+            if (bytes > kMaxInflateRatio * storedLength + 1024)
+            {
+                return Fail("compressed array claims more than its stream can hold", at);
+            }
+            if (bytes > builder.Limits().maxMemory)
+            {
+                return Fail("memory limit reached", at);
+            }
+            unsigned char* out = builder.AllocateBlock(static_cast<std::size_t>(bytes));
+            if (out == nullptr)
+            {
+                return Fail("memory limit reached", at);
+            }
+            if (!Inflate(data + p, storedLength, out, static_cast<std::size_t>(bytes)))
+            {
+                return Fail("compressed array does not inflate to its element count", at);
+            }
+            value = FBXDocumentBuilder::Array(code, out, count);
+        }
+        else
+        {
+            return Fail("unknown array encoding", at);
+        }
+        p += storedLength;
+        return true;
+    }
+
+    // One zlib stream into exactly `outSize` bytes: it must end there, neither sooner nor later.
+    static bool Inflate(const unsigned char* in, std::uint32_t inSize, unsigned char* out, std::size_t outSize)
+    {
+        z_stream stream;
+        std::memset(&stream, 0, sizeof(stream));
+        if (inflateInit(&stream) != Z_OK)
+        {
+            return false;
+        }
+        stream.next_in = in;
+        stream.avail_in = inSize;
+        stream.next_out = out;
+        std::size_t outLeft = outSize;
+        int status = Z_OK;
+        for (;;)
+        {
+            // avail_out is 32 bits wide; feed the output space in slices.
+            const uInt slice = outLeft > (1u << 30) ? (1u << 30) : static_cast<uInt>(outLeft);
+            stream.avail_out = slice;
+            status = inflate(&stream, Z_FINISH);
+            outLeft -= slice - stream.avail_out;
+            // Go on only when the slice was used up and more output space is left.
+            if ((status != Z_OK && status != Z_BUF_ERROR) || stream.avail_out != 0 || outLeft == 0)
+            {
+                break;
+            }
+        }
+        const bool ok = status == Z_STREAM_END && stream.total_out == outSize;
+        inflateEnd(&stream);
+        return ok;
+    }
+
+    FBXDocumentBuilder& builder;
+    const unsigned char* data;
+    std::size_t size;
+    bool wide;
+    std::string error;
+    std::size_t errorOffset = 0;
+};
+
+} // namespace
+
+FBXResult ReadBinaryFBX(FBXDocumentBuilder& builder, const unsigned char* data, std::size_t size,
+                        const FBXHeader& header)
+{
+    return BinaryReader(builder, data, size, header.version).Run();
+}

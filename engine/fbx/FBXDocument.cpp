@@ -1,0 +1,390 @@
+// FBXDocument: the opening check shared by both encodings, record queries, and the conversion of
+// arrays and plain value lists into numbers.
+#include "engine/fbx/FBXDocument.h"
+
+#include "engine/fbx/FBXDocumentBuilder.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "The FBX reader copies little-endian array elements as they are; it needs a little-endian host."
+#endif
+
+namespace
+{
+
+constexpr int kMinVersion = 6000;
+constexpr int kMaxVersion = 7700;
+
+// 18 letters, two blanks and a NUL, then 0x1A, the byte-order byte and the version.
+constexpr char kBinaryMagic[] = "Kaydara FBX Binary  ";
+constexpr std::size_t kBinaryHeaderSize = 27;
+
+FBXResult Refuse(std::string reason)
+{
+    return FBXResult::Failure(FBXStatus::Refused, std::move(reason));
+}
+
+template <class T>
+T Load(const unsigned char* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof(T));
+    return v;
+}
+
+bool ElementAsReal(char code, const unsigned char* p, double& out)
+{
+    switch (code)
+    {
+        case 'd':
+            out = Load<double>(p);
+            return true;
+        case 'f':
+            out = Load<float>(p);
+            return true;
+        case 'i':
+            out = Load<std::int32_t>(p);
+            return true;
+        case 'l':
+            out = static_cast<double>(Load<std::int64_t>(p));
+            return true;
+        case 'b':
+        case 'c':
+            out = *p;
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::size_t ElementSize(char code)
+{
+    switch (code)
+    {
+        case 'd':
+        case 'l':
+            return 8;
+        case 'f':
+        case 'i':
+            return 4;
+        case 'b':
+        case 'c':
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+bool RealToInt(double v, int& out)
+{
+    // Also false for NaN: every comparison with it fails.
+    if (!(v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max()) || std::floor(v) != v)
+    {
+        return false;
+    }
+    out = static_cast<int>(v);
+    return true;
+}
+
+bool IntegerToInt(std::int64_t v, int& out)
+{
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+    {
+        return false;
+    }
+    out = static_cast<int>(v);
+    return true;
+}
+
+} // namespace
+
+FBXResult ProbeFBX(const void* data, std::size_t size, FBXHeader& header)
+{
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    if (size == 0 || bytes == nullptr)
+    {
+        return Refuse("empty file");
+    }
+    int version = 0;
+    if (size >= 18 && std::memcmp(bytes, kBinaryMagic, 18) == 0)
+    {
+        if (size < kBinaryHeaderSize)
+        {
+            return Refuse("binary header cut short");
+        }
+        if (std::memcmp(bytes, kBinaryMagic, sizeof(kBinaryMagic)) != 0 || bytes[21] != 0x1A)
+        {
+            return Refuse("damaged binary header");
+        }
+        if (bytes[22] == 1)
+        {
+            return Refuse("big-endian binary file");
+        }
+        if (bytes[22] != 0)
+        {
+            return Refuse("damaged binary header");
+        }
+        version = static_cast<int>(Load<std::uint32_t>(bytes + 23) & 0x7fffffffu);
+        header.encoding = FBXEncoding::Binary;
+    }
+    else
+    {
+        version = ProbeTextVersion(bytes, size);
+        if (version == 0)
+        {
+            return Refuse("not an FBX file");
+        }
+        header.encoding = FBXEncoding::Text;
+    }
+    if (version < kMinVersion || version > kMaxVersion)
+    {
+        return Refuse("unsupported FBX version " + std::to_string(version));
+    }
+    header.version = version;
+    return FBXResult::Success();
+}
+
+FBXResult FBXDocument::Read(const void* data, std::size_t size, const FBXLimits& limits)
+{
+    Clear();
+    FBXHeader probed;
+    FBXResult result = ProbeFBX(data, size, probed);
+    if (!result.Ok())
+    {
+        return result;
+    }
+    FBXDocumentBuilder builder(*this, limits);
+    builder.SetHeader(probed);
+    builder.AddRoot();
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    result = probed.encoding == FBXEncoding::Binary ? ReadBinaryFBX(builder, bytes, size, probed)
+                                                     : ReadTextFBX(builder, bytes, size);
+    if (!result.Ok())
+    {
+        Clear();
+    }
+    return result;
+}
+
+void FBXDocument::Clear()
+{
+    header = FBXHeader();
+    records.clear();
+    values.clear();
+    blocks.clear();
+    memoryUsed = 0;
+}
+
+FBXRecord FBXDocument::Root() const
+{
+    return records.empty() ? FBXRecord() : FBXRecord(this, 0);
+}
+
+std::string_view FBXRecord::Name() const
+{
+    if (!document)
+    {
+        return {};
+    }
+    const FBXDocument::RecordData& r = document->records[index];
+    return std::string_view(r.name, r.nameLength);
+}
+
+std::size_t FBXRecord::ValueCount() const
+{
+    return document ? document->records[index].valueCount : 0;
+}
+
+const FBXValue& FBXRecord::Value(std::size_t i) const
+{
+    return document->values[document->records[index].firstValue + i];
+}
+
+FBXRecord FBXRecord::FirstChild() const
+{
+    if (!document)
+    {
+        return {};
+    }
+    const std::uint32_t child = document->records[index].firstChild;
+    return child == FBXDocument::kNone ? FBXRecord() : FBXRecord(document, child);
+}
+
+FBXRecord FBXRecord::NextSibling() const
+{
+    if (!document)
+    {
+        return {};
+    }
+    const std::uint32_t next = document->records[index].nextSibling;
+    return next == FBXDocument::kNone ? FBXRecord() : FBXRecord(document, next);
+}
+
+FBXRecord FBXRecord::Find(std::string_view name) const
+{
+    for (FBXRecord child : Children())
+    {
+        if (child.Name() == name)
+        {
+            return child;
+        }
+    }
+    return {};
+}
+
+std::string_view FBXRecord::StringValue(std::size_t i) const
+{
+    if (i >= ValueCount())
+    {
+        return {};
+    }
+    const FBXValue& v = Value(i);
+    return v.type == FBXValueType::String ? std::string_view(v.bytes, v.size) : std::string_view();
+}
+
+bool FBXRecord::NumberValue(std::size_t i, double& out) const
+{
+    if (i >= ValueCount())
+    {
+        return false;
+    }
+    const FBXValue& v = Value(i);
+    if (v.type == FBXValueType::Integer)
+    {
+        out = static_cast<double>(v.integer);
+        return true;
+    }
+    if (v.type == FBXValueType::Real)
+    {
+        out = v.real;
+        return true;
+    }
+    return false;
+}
+
+bool FBXRecord::IntegerValue(std::size_t i, std::int64_t& out) const
+{
+    if (i >= ValueCount())
+    {
+        return false;
+    }
+    const FBXValue& v = Value(i);
+    if (v.type == FBXValueType::Integer)
+    {
+        out = v.integer;
+        return true;
+    }
+    // 2^63 itself is not representable; the bound keeps the conversion defined.
+    if (v.type == FBXValueType::Real && std::floor(v.real) == v.real && v.real >= -9.2233720368547758e18 &&
+        v.real < 9.2233720368547758e18)
+    {
+        out = static_cast<std::int64_t>(v.real);
+        return true;
+    }
+    return false;
+}
+
+bool FBXRecord::ReadReals(std::vector<double>& out) const
+{
+    out.clear();
+    const std::size_t n = ValueCount();
+    if (n == 1 && Value(0).type == FBXValueType::Array)
+    {
+        const FBXValue& v = Value(0);
+        out.resize(v.size);
+        if (v.code == 'd')
+        {
+            if (v.size > 0)
+            {
+                std::memcpy(out.data(), v.elements, std::size_t(v.size) * sizeof(double));
+            }
+            return true;
+        }
+        const std::size_t step = ElementSize(v.code);
+        for (std::size_t i = 0; i < v.size; ++i)
+        {
+            if (!ElementAsReal(v.code, v.elements + i * step, out[i]))
+            {
+                out.clear();
+                return false;
+            }
+        }
+        return true;
+    }
+    out.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        if (!NumberValue(i, out[i]))
+        {
+            out.clear();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool FBXRecord::ReadInts(std::vector<int>& out) const
+{
+    out.clear();
+    const std::size_t n = ValueCount();
+    if (n == 1 && Value(0).type == FBXValueType::Array)
+    {
+        const FBXValue& v = Value(0);
+        out.resize(v.size);
+        bool ok = true;
+        switch (v.code)
+        {
+            case 'i':
+                if (v.size > 0)
+                {
+                    std::memcpy(out.data(), v.elements, std::size_t(v.size) * sizeof(std::int32_t));
+                }
+                break;
+            case 'l':
+                for (std::size_t i = 0; i < v.size && ok; ++i)
+                {
+                    ok = IntegerToInt(Load<std::int64_t>(v.elements + i * 8), out[i]);
+                }
+                break;
+            case 'b':
+            case 'c':
+                for (std::size_t i = 0; i < v.size; ++i)
+                {
+                    out[i] = v.elements[i];
+                }
+                break;
+            default:
+            {
+                const std::size_t step = ElementSize(v.code);
+                double real = 0.0;
+                for (std::size_t i = 0; i < v.size && ok; ++i)
+                {
+                    ok = ElementAsReal(v.code, v.elements + i * step, real) && RealToInt(real, out[i]);
+                }
+                break;
+            }
+        }
+        if (!ok)
+        {
+            out.clear();
+        }
+        return ok;
+    }
+    out.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const FBXValue& v = Value(i);
+        const bool ok = (v.type == FBXValueType::Integer && IntegerToInt(v.integer, out[i])) ||
+                        (v.type == FBXValueType::Real && RealToInt(v.real, out[i]));
+        if (!ok)
+        {
+            out.clear();
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,193 @@
+// FBXDocument: the record tree of an FBX file, the same whichever encoding it came from.
+//
+// Reads: binary FBX (13-byte record headers, 25-byte ones from 7500 on, raw and zlib arrays, 6.1's
+// plain value lists) and ASCII FBX (comments, quoted strings with &quot; &lf; &cr;, "*N { a: ... }"
+// arrays, plain comma lists), versions 6000 to 7700. Refuses anything else at the header: other
+// versions, big-endian binaries, files that are not FBX. Never reads outside the given bytes; every
+// count, offset and length the file gives is checked, and FBXLimits bounds depth and memory.
+//
+// The document does not copy the file: names, most strings and raw arrays point into the bytes it
+// was read from, which must stay alive and unchanged while the document is used.
+#pragma once
+
+#include "engine/fbx/FBXResult.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+enum class FBXEncoding
+{
+    Binary,
+    Text,
+};
+
+struct FBXHeader
+{
+    FBXEncoding encoding = FBXEncoding::Binary;
+    // 6100 for FBX 6.1, 7400 for 7.4, ...
+    int version = 0;
+};
+
+// What the opening step checks: the magic or the ASCII header, and the version. Refused for an
+// empty file, a file that is not FBX, a damaged binary header, a big-endian binary or a version
+// outside 6000..7700. An ASCII file without the "; FBX 7.4.0 project file" line is accepted when
+// its first record is FBXHeaderExtension with an FBXVersion.
+FBXResult ProbeFBX(const void* data, std::size_t size, FBXHeader& header);
+
+enum class FBXValueType : std::uint8_t
+{
+    Integer, // binary Y C B Z I L; ASCII integer literals
+    Real,    // binary F D; ASCII numbers with a fraction or an exponent, inf and nan
+    String,  // binary S; ASCII quoted strings (entities decoded) and bare words such as T
+    Raw,     // binary R
+    Array,   // binary f d i l b c; ASCII "*N { a: ... }", held as doubles
+};
+
+struct FBXValue
+{
+    FBXValueType type;
+    // The binary format's type code. ASCII values get 'L' (integer), 'D' (real), 'S' (string or
+    // bare word) and 'd' (array).
+    char code;
+    // Bytes of a string or raw value; elements of an array.
+    std::uint32_t size;
+    union
+    {
+        std::int64_t integer;
+        double real;
+        // Strings and raw values: not NUL-terminated, may contain NUL.
+        const char* bytes;
+        // Arrays: `size` little-endian elements of the code's type, not necessarily aligned.
+        const unsigned char* elements;
+    };
+};
+
+class FBXDocument;
+struct FBXRecordRange;
+
+// A light handle to one record of a document; valid while the document lives. A default handle
+// (or one past the last sibling) is null and tests false; its queries give empty results.
+class FBXRecord
+{
+public:
+    FBXRecord() = default;
+
+    explicit operator bool() const { return document != nullptr; }
+    bool SameAs(const FBXRecord& other) const { return document == other.document && index == other.index; }
+
+    std::string_view Name() const;
+    std::size_t ValueCount() const;
+    // Value i; unchecked, i < ValueCount().
+    const FBXValue& Value(std::size_t i) const;
+
+    FBXRecord FirstChild() const;
+    FBXRecord NextSibling() const;
+    // First child named `name`, or a null record.
+    FBXRecord Find(std::string_view name) const;
+
+    // Value i as a string; empty when there is none or it is not a string.
+    std::string_view StringValue(std::size_t i) const;
+    // Value i as a number (integers and reals); false when there is none or it is not a number.
+    bool NumberValue(std::size_t i, double& out) const;
+    // Value i as an integer: an integer value, or a real without fraction in int64's range.
+    bool IntegerValue(std::size_t i, std::int64_t& out) const;
+
+    // All values as one list of numbers: the elements of a single array value, or the numeric
+    // scalars (6.1 binary and all 6.x ASCII files write plain lists). False, with `out` empty, when
+    // some value is not a number.
+    bool ReadReals(std::vector<double>& out) const;
+    // The same list as ints; also false when a number has a fraction or lies outside int's range.
+    bool ReadInts(std::vector<int>& out) const;
+
+    // for (FBXRecord child : record.Children())
+    FBXRecordRange Children() const;
+
+private:
+    friend class FBXDocument;
+    FBXRecord(const FBXDocument* doc, std::uint32_t i)
+        : document(doc)
+        , index(i)
+    {
+    }
+
+    const FBXDocument* document = nullptr;
+    std::uint32_t index = 0;
+};
+
+class FBXRecordIterator
+{
+public:
+    explicit FBXRecordIterator(FBXRecord r)
+        : record(r)
+    {
+    }
+    FBXRecord operator*() const { return record; }
+    FBXRecordIterator& operator++()
+    {
+        record = record.NextSibling();
+        return *this;
+    }
+    bool operator!=(const FBXRecordIterator& other) const { return record.SameAs(other.record) == false; }
+
+private:
+    FBXRecord record;
+};
+
+struct FBXRecordRange
+{
+    FBXRecord first;
+    FBXRecordIterator begin() const { return FBXRecordIterator(first); }
+    FBXRecordIterator end() const { return FBXRecordIterator(FBXRecord()); }
+};
+
+inline FBXRecordRange FBXRecord::Children() const
+{
+    return FBXRecordRange{FirstChild()};
+}
+
+class FBXDocument
+{
+public:
+    FBXDocument() = default;
+    FBXDocument(const FBXDocument&) = delete;
+    FBXDocument& operator=(const FBXDocument&) = delete;
+
+    // Probes the header, then parses the whole file. On failure the document is empty.
+    FBXResult Read(const void* data, std::size_t size, const FBXLimits& limits = FBXLimits());
+
+    const FBXHeader& Header() const { return header; }
+    // The top-level records are the children of this nameless record.
+    FBXRecord Root() const;
+    // Bytes allocated for this document (records, values, decoded arrays and strings).
+    std::size_t MemoryUsed() const { return memoryUsed; }
+
+private:
+    friend class FBXRecord;
+    friend class FBXDocumentBuilder;
+
+    static constexpr std::uint32_t kNone = 0xffffffffu;
+
+    struct RecordData
+    {
+        const char* name;
+        std::uint32_t nameLength;
+        std::uint32_t firstValue;
+        std::uint32_t valueCount;
+        std::uint32_t firstChild;
+        std::uint32_t lastChild;
+        std::uint32_t nextSibling;
+    };
+
+    void Clear();
+
+    FBXHeader header;
+    std::vector<RecordData> records;
+    std::vector<FBXValue> values;
+    // Decoded data that is not in the file as it stands: inflated arrays, ASCII arrays, strings
+    // with entities.
+    std::vector<std::unique_ptr<unsigned char[]>> blocks;
+    std::size_t memoryUsed = 0;
+};

@@ -1,0 +1,143 @@
+// Internal to the FBX reader: how the two front ends fill an FBXDocument, with the memory budget of
+// FBXLimits charged for everything they add. Not for callers of the reader.
+#pragma once
+
+#include "engine/fbx/FBXDocument.h"
+
+class FBXDocumentBuilder
+{
+public:
+    FBXDocumentBuilder(FBXDocument& doc, const FBXLimits& lim)
+        : document(doc)
+        , limits(lim)
+    {
+    }
+
+    static constexpr std::uint32_t kNone = FBXDocument::kNone;
+
+    const FBXLimits& Limits() const { return limits; }
+    void SetHeader(const FBXHeader& header) { document.header = header; }
+
+    // Charges `bytes` against the budget; false when it would be exceeded.
+    bool Charge(std::size_t bytes)
+    {
+        if (bytes > limits.maxMemory || document.memoryUsed > limits.maxMemory - bytes)
+        {
+            return false;
+        }
+        document.memoryUsed += bytes;
+        return true;
+    }
+
+    // Gives back what an earlier Charge took, when the bytes move into a block charged anew.
+    void Release(std::size_t bytes) { document.memoryUsed -= bytes; }
+
+    // The nameless root that holds the top-level records.
+    void AddRoot()
+    {
+        document.records.push_back({"", 0, 0, 0, kNone, kNone, kNone});
+        document.memoryUsed += sizeof(FBXDocument::RecordData);
+    }
+
+    // A new last child of `parent`, whose values are the ones added until FinishValues.
+    // kNone when the budget is spent.
+    std::uint32_t AddRecord(std::uint32_t parent, const char* name, std::uint32_t nameLength)
+    {
+        if (!Charge(sizeof(FBXDocument::RecordData)) || document.records.size() >= kNone - 1)
+        {
+            return kNone;
+        }
+        const std::uint32_t index = static_cast<std::uint32_t>(document.records.size());
+        const std::uint32_t firstValue = static_cast<std::uint32_t>(document.values.size());
+        document.records.push_back({name, nameLength, firstValue, 0, kNone, kNone, kNone});
+        FBXDocument::RecordData& p = document.records[parent];
+        if (p.lastChild == kNone)
+        {
+            p.firstChild = index;
+        }
+        else
+        {
+            document.records[p.lastChild].nextSibling = index;
+        }
+        p.lastChild = index;
+        return index;
+    }
+
+    // Appends a value to the record added last. False when the budget is spent.
+    bool AddValue(const FBXValue& value)
+    {
+        if (!Charge(sizeof(FBXValue)) || document.values.size() >= kNone - 1)
+        {
+            return false;
+        }
+        document.values.push_back(value);
+        return true;
+    }
+
+    void FinishValues(std::uint32_t record)
+    {
+        FBXDocument::RecordData& r = document.records[record];
+        r.valueCount = static_cast<std::uint32_t>(document.values.size()) - r.firstValue;
+    }
+
+    // Storage that lives as long as the document; null when the budget is spent.
+    unsigned char* AllocateBlock(std::size_t bytes)
+    {
+        if (!Charge(bytes))
+        {
+            return nullptr;
+        }
+        document.blocks.emplace_back(new unsigned char[bytes == 0 ? 1 : bytes]);
+        return document.blocks.back().get();
+    }
+
+    static FBXValue Integer(char code, std::int64_t v)
+    {
+        FBXValue value;
+        value.type = FBXValueType::Integer;
+        value.code = code;
+        value.size = 0;
+        value.integer = v;
+        return value;
+    }
+    static FBXValue Real(char code, double v)
+    {
+        FBXValue value;
+        value.type = FBXValueType::Real;
+        value.code = code;
+        value.size = 0;
+        value.real = v;
+        return value;
+    }
+    static FBXValue Bytes(FBXValueType type, char code, const char* bytes, std::uint32_t size)
+    {
+        FBXValue value;
+        value.type = type;
+        value.code = code;
+        value.size = size;
+        value.bytes = bytes;
+        return value;
+    }
+    static FBXValue Array(char code, const unsigned char* elements, std::uint32_t count)
+    {
+        FBXValue value;
+        value.type = FBXValueType::Array;
+        value.code = code;
+        value.size = count;
+        value.elements = elements;
+        return value;
+    }
+
+private:
+    FBXDocument& document;
+    const FBXLimits& limits;
+};
+
+// The two front ends. Both expect a document that holds only its root; on failure the caller
+// clears it.
+FBXResult ReadBinaryFBX(FBXDocumentBuilder& builder, const unsigned char* data, std::size_t size,
+                        const FBXHeader& header);
+FBXResult ReadTextFBX(FBXDocumentBuilder& builder, const unsigned char* data, std::size_t size);
+// The version an ASCII file states: its "; FBX 7.4.0 project file" line, else the FBXVersion of a
+// leading FBXHeaderExtension record; 0 when it states none.
+int ProbeTextVersion(const unsigned char* data, std::size_t size);

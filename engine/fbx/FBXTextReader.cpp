@@ -1,0 +1,689 @@
+// ASCII front end: a tokenizer and a recursive record parser over the file's bytes.
+//
+// The grammar is small: "Key: value, value, ... { children }", where a value is a number, a quoted
+// string, a bare word (Shading: T) or a "*N { a: ... }" array. Newlines are plain whitespace, so a
+// value list goes on for as long as a comma follows a value, wherever the line breaks fall (the SDK
+// puts the comma at the start of the next line, Blender at the end of the line). Comments run from
+// ';' to the end of the line and may stand wherever whitespace may, also inside arrays.
+#include "engine/fbx/FBXDocumentBuilder.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace
+{
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Everything but whitespace and the grammar's punctuation may stand in a key or a bare word, so
+// names such as "Lcl Translation" flags, "nan(ind)" or UTF-8 bytes never stop the tokenizer.
+bool IsWordChar(char c)
+{
+    switch (c)
+    {
+        case ' ':
+        case '\t':
+        case '\r':
+        case '\n':
+        case ':':
+        case ',':
+        case '{':
+        case '}':
+        case '"':
+        case ';':
+        case '*':
+        case '\0':
+            return false;
+        default:
+            return true;
+    }
+}
+
+bool IsNumberStart(char c)
+{
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
+}
+
+char Lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualsLower(std::string_view word, std::string_view lower)
+{
+    if (word.size() != lower.size())
+    {
+        return false;
+    }
+    for (std::size_t i = 0; i < word.size(); ++i)
+    {
+        if (Lower(word[i]) != lower[i])
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+// inf, infinity, nan and nan(...) in any letter case, as some exporters write them bare.
+bool SpecialReal(std::string_view word, double& out)
+{
+    if (EqualsLower(word, "inf") || EqualsLower(word, "infinity"))
+    {
+        out = std::numeric_limits<double>::infinity();
+        return true;
+    }
+    if (EqualsLower(word, "nan") ||
+        (word.size() > 4 && EqualsLower(word.substr(0, 4), "nan(") && word.back() == ')'))
+    {
+        out = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
+    return false;
+}
+
+class TextReader
+{
+public:
+    TextReader(FBXDocumentBuilder& b, const unsigned char* data, std::size_t size)
+        : builder(b)
+        , begin(reinterpret_cast<const char*>(data))
+        , p(begin)
+        , end(begin + size)
+    {
+    }
+
+    FBXResult Run()
+    {
+        for (;;)
+        {
+            SkipSpace();
+            if (p == end)
+            {
+                return FBXResult::Success();
+            }
+            if (!ReadRecord(0, 1))
+            {
+                return Failure();
+            }
+        }
+    }
+
+    // Reads the first top-level record only; false when there is none or it is broken.
+    bool RunFirstRecord()
+    {
+        SkipSpace();
+        return p != end && ReadRecord(0, 1);
+    }
+
+private:
+    FBXResult Failure()
+    {
+        return FBXResult::Failure(FBXStatus::CannotImport,
+                                  error + " at byte " + std::to_string(errorAt - begin));
+    }
+
+    bool Fail(const char* what, const char* at)
+    {
+        error = what;
+        errorAt = at;
+        return false;
+    }
+
+    void SkipSpace()
+    {
+        while (p != end)
+        {
+            const char c = *p;
+            if (IsSpace(c))
+            {
+                ++p;
+            }
+            else if (c == ';')
+            {
+                const void* newline = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+                p = newline ? static_cast<const char*>(newline) + 1 : end;
+            }
+            else
+            {
+                return;
+            }
+        }
+    }
+
+    void SkipBlanks()
+    {
+        while (p != end && (*p == ' ' || *p == '\t'))
+        {
+            ++p;
+        }
+    }
+
+    // True when a word starts at p and is followed by ':', i.e. it begins the next record.
+    bool AtKey() const
+    {
+        const char* q = p;
+        while (q != end && IsWordChar(*q))
+        {
+            ++q;
+        }
+        while (q != end && (*q == ' ' || *q == '\t'))
+        {
+            ++q;
+        }
+        return q != end && *q == ':';
+    }
+
+    bool ReadRecord(std::uint32_t parent, std::size_t depth)
+    {
+        if (depth > builder.Limits().maxRecordDepth)
+        {
+            return Fail("records nested too deep", p);
+        }
+        const char* nameStart = p;
+        const char* nameEnd = p;
+        if (*p == '"')
+        {
+            // Old files quote some keys: "Transport Tool Settings":
+            const void* close = std::memchr(p + 1, '"', static_cast<std::size_t>(end - p - 1));
+            if (!close)
+            {
+                return Fail("unterminated string", p);
+            }
+            nameStart = p + 1;
+            nameEnd = static_cast<const char*>(close);
+            p = nameEnd + 1;
+        }
+        else
+        {
+            while (p != end && IsWordChar(*p))
+            {
+                ++p;
+            }
+            nameEnd = p;
+            if (nameEnd == nameStart)
+            {
+                return Fail("expected a record name", p);
+            }
+        }
+        SkipBlanks();
+        if (p == end || *p != ':')
+        {
+            return Fail("expected ':' after a record name", p);
+        }
+        ++p;
+        const std::size_t nameLength = static_cast<std::size_t>(nameEnd - nameStart);
+        if (nameLength > 0xffffffffu)
+        {
+            return Fail("record name too long", nameStart);
+        }
+        const std::uint32_t record = builder.AddRecord(parent, nameStart, static_cast<std::uint32_t>(nameLength));
+        if (record == FBXDocumentBuilder::kNone)
+        {
+            return Fail("memory limit reached", nameStart);
+        }
+        if (!ReadValues())
+        {
+            return false;
+        }
+        builder.FinishValues(record);
+        SkipSpace();
+        if (p != end && *p == '{')
+        {
+            const char* open = p;
+            ++p;
+            for (;;)
+            {
+                SkipSpace();
+                if (p == end)
+                {
+                    return Fail("block not closed", open);
+                }
+                if (*p == '}')
+                {
+                    ++p;
+                    break;
+                }
+                if (!ReadRecord(record, depth + 1))
+                {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    // Whether a value starts at p (after whitespace): not a block, not the end of one, not the
+    // next record's key.
+    bool AtValue() const
+    {
+        if (p == end)
+        {
+            return false;
+        }
+        const char c = *p;
+        if (c == '"' || c == '*' || IsNumberStart(c))
+        {
+            return true;
+        }
+        return IsWordChar(c) && !AtKey();
+    }
+
+    bool ReadValues()
+    {
+        SkipSpace();
+        // "Content: ," followed by the values on the next lines.
+        if (p != end && *p == ',')
+        {
+            ++p;
+            SkipSpace();
+        }
+        if (!AtValue())
+        {
+            return true;
+        }
+        for (;;)
+        {
+            if (!ReadValue())
+            {
+                return false;
+            }
+            SkipSpace();
+            if (p == end || *p != ',')
+            {
+                return true;
+            }
+            ++p;
+            SkipSpace();
+            if (!AtValue())
+            {
+                return Fail("expected a value after ','", p);
+            }
+        }
+    }
+
+    bool Add(const FBXValue& value, const char* at)
+    {
+        return builder.AddValue(value) || Fail("memory limit reached", at);
+    }
+
+    bool ReadValue()
+    {
+        const char* at = p;
+        const char c = *p;
+        if (c == '"')
+        {
+            FBXValue value;
+            return ReadString(value) && Add(value, at);
+        }
+        if (c == '*')
+        {
+            return ReadArray();
+        }
+        if (IsNumberStart(c))
+        {
+            FBXValue value;
+            return ReadNumber(value) && Add(value, at);
+        }
+        while (p != end && IsWordChar(*p))
+        {
+            ++p;
+        }
+        const std::string_view word(at, static_cast<std::size_t>(p - at));
+        double special = 0.0;
+        if (SpecialReal(word, special))
+        {
+            return Add(FBXDocumentBuilder::Real('D', special), at);
+        }
+        return Add(FBXDocumentBuilder::Bytes(FBXValueType::String, 'S', at, static_cast<std::uint32_t>(word.size())),
+                   at);
+    }
+
+    bool ReadString(FBXValue& value)
+    {
+        const char* open = p;
+        const void* close = std::memchr(p + 1, '"', static_cast<std::size_t>(end - p - 1));
+        if (!close)
+        {
+            return Fail("unterminated string", open);
+        }
+        const char* first = p + 1;
+        const char* last = static_cast<const char*>(close);
+        p = last + 1;
+        const std::size_t length = static_cast<std::size_t>(last - first);
+        if (length > 0xffffffffu)
+        {
+            return Fail("string too long", open);
+        }
+        if (!std::memchr(first, '&', length))
+        {
+            value = FBXDocumentBuilder::Bytes(FBXValueType::String, 'S', first, static_cast<std::uint32_t>(length));
+            return true;
+        }
+        // The SDK writes '"' inside strings as &quot; (and line breaks as &lf; and &cr;).
+        char* out = reinterpret_cast<char*>(builder.AllocateBlock(length));
+        if (!out)
+        {
+            return Fail("memory limit reached", open);
+        }
+        std::size_t n = 0;
+        for (const char* q = first; q != last;)
+        {
+            const std::size_t left = static_cast<std::size_t>(last - q);
+            if (*q == '&' && left >= 6 && std::memcmp(q, "&quot;", 6) == 0)
+            {
+                out[n++] = '"';
+                q += 6;
+            }
+            else if (*q == '&' && left >= 4 && std::memcmp(q, "&lf;", 4) == 0)
+            {
+                out[n++] = '\n';
+                q += 4;
+            }
+            else if (*q == '&' && left >= 4 && std::memcmp(q, "&cr;", 4) == 0)
+            {
+                out[n++] = '\r';
+                q += 4;
+            }
+            else
+            {
+                out[n++] = *q++;
+            }
+        }
+        value = FBXDocumentBuilder::Bytes(FBXValueType::String, 'S', out, static_cast<std::uint32_t>(n));
+        return true;
+    }
+
+    bool AtDelimiter() const
+    {
+        return p == end || IsSpace(*p) || *p == ',' || *p == '}' || *p == '{' || *p == ';';
+    }
+
+    bool ReadNumber(FBXValue& value)
+    {
+        const char* start = p;
+        const char* q = p;
+        bool negative = false;
+        if (*q == '-' || *q == '+')
+        {
+            negative = *q == '-';
+            ++q;
+        }
+        // Integers are kept exact (object ids use all 64 bits in synthetic files).
+        std::uint64_t magnitude = 0;
+        const char* digits = q;
+        bool overflow = false;
+        while (q != end && *q >= '0' && *q <= '9')
+        {
+            const unsigned d = static_cast<unsigned>(*q - '0');
+            if (magnitude > (std::numeric_limits<std::uint64_t>::max() - d) / 10)
+            {
+                overflow = true;
+            }
+            magnitude = magnitude * 10 + d;
+            ++q;
+        }
+        const bool plainInteger = q != digits && (q == end || (*q != '.' && *q != 'e' && *q != 'E' && *q != '#'));
+        const std::uint64_t limit = negative ? std::uint64_t(1) << 63 : (std::uint64_t(1) << 63) - 1;
+        if (plainInteger && !overflow && magnitude <= limit)
+        {
+            p = q;
+            if (!AtDelimiter())
+            {
+                return Fail("malformed number", start);
+            }
+            const std::int64_t v = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+            value = FBXDocumentBuilder::Integer('L', v);
+            return true;
+        }
+        // std::from_chars takes no '+'.
+        const char* realStart = *start == '+' ? start + 1 : start;
+        double real = 0.0;
+        const std::from_chars_result r = std::from_chars(realStart, end, real);
+        if (r.ec == std::errc::invalid_argument)
+        {
+            return Fail("malformed number", start);
+        }
+        p = r.ptr;
+        if (r.ec == std::errc::result_out_of_range)
+        {
+            // Too large or too small for a double: let strtod give infinity or zero.
+            const std::string copy(realStart, r.ptr);
+            real = std::strtod(copy.c_str(), nullptr);
+        }
+        // MSVC's printf forms: 1.#INF, -1.#IND, 1.#QNAN, with any digits after them.
+        if (p != end && *p == '#')
+        {
+            const char* word = ++p;
+            while (p != end && IsWordChar(*p))
+            {
+                ++p;
+            }
+            const std::string_view kind(word, static_cast<std::size_t>(p - word));
+            if (kind.size() >= 3 && EqualsLower(kind.substr(0, 3), "inf"))
+            {
+                real = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+            }
+            else
+            {
+                real = std::numeric_limits<double>::quiet_NaN();
+            }
+        }
+        if (!AtDelimiter())
+        {
+            return Fail("malformed number", start);
+        }
+        value = FBXDocumentBuilder::Real('D', real);
+        return true;
+    }
+
+    // "*N { a: v, v, ... }": exactly N numbers, stored as doubles.
+    bool ReadArray()
+    {
+        const char* at = p;
+        ++p;
+        std::uint64_t count = 0;
+        const char* digits = p;
+        while (p != end && *p >= '0' && *p <= '9' && count <= 0xffffffffu)
+        {
+            count = count * 10 + static_cast<unsigned>(*p - '0');
+            ++p;
+        }
+        if (p == digits || count > 0xffffffffu)
+        {
+            return Fail("malformed array count", at);
+        }
+        SkipSpace();
+        if (p == end || *p != '{')
+        {
+            return Fail("expected '{' after an array count", p);
+        }
+        ++p;
+        SkipSpace();
+        scratch.clear();
+        if (p != end && *p == 'a')
+        {
+            ++p;
+            SkipBlanks();
+            if (p == end || *p != ':')
+            {
+                return Fail("expected 'a:' in an array", p);
+            }
+            ++p;
+            // Never reserve more than the text left can hold: two bytes per number at least.
+            const std::size_t room = static_cast<std::size_t>(end - p) / 2 + 1;
+            scratch.reserve(count < room ? static_cast<std::size_t>(count) : room);
+            SkipSpace();
+            while (p != end && *p != '}')
+            {
+                FBXValue value;
+                if (!IsNumberStart(*p))
+                {
+                    const char* word = p;
+                    while (p != end && IsWordChar(*p))
+                    {
+                        ++p;
+                    }
+                    double special = 0.0;
+                    if (p == word || !SpecialReal(std::string_view(word, static_cast<std::size_t>(p - word)), special))
+                    {
+                        return Fail("expected a number in an array", word);
+                    }
+                    value = FBXDocumentBuilder::Real('D', special);
+                }
+                else if (!ReadNumber(value))
+                {
+                    return false;
+                }
+                if (!builder.Charge(sizeof(double)))
+                {
+                    return Fail("memory limit reached", p);
+                }
+                scratch.push_back(value.type == FBXValueType::Integer ? static_cast<double>(value.integer) : value.real);
+                SkipSpace();
+                if (p != end && *p == ',')
+                {
+                    ++p;
+                    SkipSpace();
+                }
+                else
+                {
+                    break;
+                }
+            }
+        }
+        SkipSpace();
+        if (p == end || *p != '}')
+        {
+            return Fail("array not closed", at);
+        }
+        ++p;
+        if (scratch.size() != count)
+        {
+            return Fail("array holds another number of values than it states", at);
+        }
+        // The elements were charged as they were read; the block itself needs no second charge.
+        unsigned char* block = nullptr;
+        if (!scratch.empty())
+        {
+            const std::size_t bytes = scratch.size() * sizeof(double);
+            builder.Release(bytes);
+            block = builder.AllocateBlock(bytes);
+            if (!block)
+            {
+                return Fail("memory limit reached", at);
+            }
+            std::memcpy(block, scratch.data(), bytes);
+        }
+        return Add(FBXDocumentBuilder::Array('d', block, static_cast<std::uint32_t>(count)), at);
+    }
+
+    FBXDocumentBuilder& builder;
+    const char* begin;
+    const char* p;
+    const char* end;
+    std::vector<double> scratch;
+    std::string error;
+    const char* errorAt = nullptr;
+};
+
+// "; FBX 7.4.0 project file" -> 7400.
+int VersionFromComment(const char* line, const char* end)
+{
+    const char* q = line + 1;
+    while (q != end && (*q == ' ' || *q == '\t'))
+    {
+        ++q;
+    }
+    if (end - q < 10 || std::memcmp(q, "FBX ", 4) != 0)
+    {
+        return 0;
+    }
+    q += 4;
+    int parts[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i)
+    {
+        if (q == end || *q < '0' || *q > '9')
+        {
+            return 0;
+        }
+        parts[i] = *q++ - '0';
+        if (i < 2)
+        {
+            if (q == end || *q != '.')
+            {
+                return 0;
+            }
+            ++q;
+        }
+    }
+    static const char kTail[] = " project file";
+    const std::size_t tail = sizeof(kTail) - 1;
+    if (static_cast<std::size_t>(end - q) < tail || std::memcmp(q, kTail, tail) != 0)
+    {
+        return 0;
+    }
+    return parts[0] * 1000 + parts[1] * 100 + parts[2] * 10;
+}
+
+} // namespace
+
+FBXResult ReadTextFBX(FBXDocumentBuilder& builder, const unsigned char* data, std::size_t size)
+{
+    return TextReader(builder, data, size).Run();
+}
+
+int ProbeTextVersion(const unsigned char* data, std::size_t size)
+{
+    const char* p = reinterpret_cast<const char*>(data);
+    const char* end = p + size;
+    // The leading comment lines; the SDK writes the version into the first.
+    for (;;)
+    {
+        while (p != end && IsSpace(*p))
+        {
+            ++p;
+        }
+        if (p == end || *p != ';')
+        {
+            break;
+        }
+        const void* newline = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+        const char* lineEnd = newline ? static_cast<const char*>(newline) : end;
+        if (const int version = VersionFromComment(p, lineEnd))
+        {
+            return version;
+        }
+        p = lineEnd;
+    }
+    // No such line: the first record must be FBXHeaderExtension and name the version. A small
+    // budget is enough for it; anything larger is not a header.
+    FBXDocument scratch;
+    FBXLimits limits;
+    limits.maxMemory = std::size_t(1) << 20;
+    FBXDocumentBuilder builder(scratch, limits);
+    builder.AddRoot();
+    TextReader reader(builder, data, size);
+    if (!reader.RunFirstRecord())
+    {
+        return 0;
+    }
+    const FBXRecord header = scratch.Root().FirstChild();
+    if (header.Name() != "FBXHeaderExtension")
+    {
+        return 0;
+    }
+    std::int64_t version = 0;
+    if (!header.Find("FBXVersion").IntegerValue(0, version) || version <= 0 || version > 100000)
+    {
+        return 0;
+    }
+    return static_cast<int>(version);
+}
