@@ -4,16 +4,14 @@
 #include "engine/fbx/FBXDocumentBuilder.h"
 
 #define ZLIB_CONST
-#include <zlib.h>
-
 #include <cstring>
 #include <string>
+#include <zlib.h>
 
 namespace
 {
 
-template <class T>
-T Load(const unsigned char* p)
+template <class T> T Load(const unsigned char* p)
 {
     T v;
     std::memcpy(&v, p, sizeof(T));
@@ -89,7 +87,8 @@ private:
 
     // One record starting at `pos`, which must end by `limit`. A null record (all zero) ends the
     // list it stands in: `isNull` is set and nothing is added.
-    bool ReadRecord(std::size_t& pos, std::size_t limit, std::uint32_t parent, std::size_t depth, bool& isNull)
+    bool ReadRecord(std::size_t& pos, std::size_t limit, std::uint32_t parent, std::size_t depth,
+                    bool& isNull)
     {
         const std::size_t headerSize = wide ? 25 : 13;
         if (limit - pos < headerSize)
@@ -143,8 +142,8 @@ private:
         {
             return Fail("more values than the value bytes can hold", pos);
         }
-        const std::uint32_t record =
-            builder.AddRecord(parent, reinterpret_cast<const char*>(data + namePos), static_cast<std::uint32_t>(nameLength));
+        const std::uint32_t record = builder.AddRecord(parent, reinterpret_cast<const char*>(data + namePos),
+                                                       static_cast<std::uint32_t>(nameLength));
         if (record == FBXDocumentBuilder::kNone)
         {
             return Fail("memory limit reached", pos);
@@ -261,8 +260,8 @@ private:
                 {
                     return Fail("string runs past the record's values", at);
                 }
-                value = FBXDocumentBuilder::Bytes(code == 'S' ? FBXValueType::String : FBXValueType::Raw, code,
-                                                  reinterpret_cast<const char*>(data + p + 4), length);
+                value = FBXDocumentBuilder::Bytes(code == 'S' ? FBXValueType::String : FBXValueType::Raw,
+                                                  code, reinterpret_cast<const char*>(data + p + 4), length);
                 p += 4 + std::size_t(length);
                 break;
             }
@@ -341,7 +340,8 @@ private:
     }
 
     // One zlib stream into exactly `outSize` bytes: it must end there, neither sooner nor later.
-    static bool Inflate(const unsigned char* in, std::uint32_t inSize, unsigned char* out, std::size_t outSize)
+    static bool Inflate(const unsigned char* in, std::uint32_t inSize, unsigned char* out,
+                        std::size_t outSize)
     {
         z_stream stream;
         std::memset(&stream, 0, sizeof(stream));

@@ -28,8 +28,7 @@ FBXResult Refuse(std::string reason)
     return FBXResult::Failure(FBXStatus::Refused, std::move(reason));
 }
 
-template <class T>
-T Load(const unsigned char* p)
+template <class T> T Load(const unsigned char* p)
 {
     T v;
     std::memcpy(&v, p, sizeof(T));
@@ -162,7 +161,7 @@ FBXResult FBXDocument::Read(const void* data, std::size_t size, const FBXLimits&
     builder.AddRoot();
     const unsigned char* bytes = static_cast<const unsigned char*>(data);
     result = probed.encoding == FBXEncoding::Binary ? ReadBinaryFBX(builder, bytes, size, probed)
-                                                     : ReadTextFBX(builder, bytes, size);
+                                                    : ReadTextFBX(builder, bytes, size);
     if (!result.Ok())
     {
         Clear();

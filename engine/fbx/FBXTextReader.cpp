@@ -224,7 +224,8 @@ private:
         {
             return Fail("record name too long", nameStart);
         }
-        const std::uint32_t record = builder.AddRecord(parent, nameStart, static_cast<std::uint32_t>(nameLength));
+        const std::uint32_t record =
+            builder.AddRecord(parent, nameStart, static_cast<std::uint32_t>(nameLength));
         if (record == FBXDocumentBuilder::kNone)
         {
             return Fail("memory limit reached", nameStart);
@@ -342,8 +343,9 @@ private:
         {
             return Add(FBXDocumentBuilder::Real('D', special), at);
         }
-        return Add(FBXDocumentBuilder::Bytes(FBXValueType::String, 'S', at, static_cast<std::uint32_t>(word.size())),
-                   at);
+        return Add(
+            FBXDocumentBuilder::Bytes(FBXValueType::String, 'S', at, static_cast<std::uint32_t>(word.size())),
+            at);
     }
 
     bool ReadString(FBXValue& value)
@@ -364,7 +366,8 @@ private:
         }
         if (!std::memchr(first, '&', length))
         {
-            value = FBXDocumentBuilder::Bytes(FBXValueType::String, 'S', first, static_cast<std::uint32_t>(length));
+            value = FBXDocumentBuilder::Bytes(FBXValueType::String, 'S', first,
+                                              static_cast<std::uint32_t>(length));
             return true;
         }
         // The SDK writes '"' inside strings as &quot; (and line breaks as &lf; and &cr;).
@@ -430,7 +433,8 @@ private:
             magnitude = magnitude * 10 + d;
             ++q;
         }
-        const bool plainInteger = q != digits && (q == end || (*q != '.' && *q != 'e' && *q != 'E' && *q != '#'));
+        const bool plainInteger =
+            q != digits && (q == end || (*q != '.' && *q != 'e' && *q != 'E' && *q != '#'));
         const std::uint64_t limit = negative ? std::uint64_t(1) << 63 : (std::uint64_t(1) << 63) - 1;
         if (plainInteger && !overflow && magnitude <= limit)
         {
@@ -439,7 +443,8 @@ private:
             {
                 return Fail("malformed number", start);
             }
-            const std::int64_t v = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+            const std::int64_t v =
+                negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
             value = FBXDocumentBuilder::Integer('L', v);
             return true;
         }
@@ -469,7 +474,8 @@ private:
             const std::string_view kind(word, static_cast<std::size_t>(p - word));
             if (kind.size() >= 3 && EqualsLower(kind.substr(0, 3), "inf"))
             {
-                real = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+                real = negative ? -std::numeric_limits<double>::infinity()
+                                : std::numeric_limits<double>::infinity();
             }
             else
             {
@@ -532,7 +538,8 @@ private:
                         ++p;
                     }
                     double special = 0.0;
-                    if (p == word || !SpecialReal(std::string_view(word, static_cast<std::size_t>(p - word)), special))
+                    if (p == word ||
+                        !SpecialReal(std::string_view(word, static_cast<std::size_t>(p - word)), special))
                     {
                         return Fail("expected a number in an array", word);
                     }
@@ -546,7 +553,8 @@ private:
                 {
                     return Fail("memory limit reached", p);
                 }
-                scratch.push_back(value.type == FBXValueType::Integer ? static_cast<double>(value.integer) : value.real);
+                scratch.push_back(value.type == FBXValueType::Integer ? static_cast<double>(value.integer)
+                                                                      : value.real);
                 SkipSpace();
                 if (p != end && *p == ',')
                 {
