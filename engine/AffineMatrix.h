@@ -19,6 +19,9 @@ public:
     AffineMatrix& operator=(const AffineMatrix& other);
 
     double Get(int r, int c) const { return m[4 * r + c]; }
+    // Element (r, c) of the affine part: 0 <= r <= 3, 0 <= c <= 2. Column 3 is not settable, so it
+    // stays (0, 0, 0, 1). For matrices computed elsewhere, such as a scene file's transforms.
+    void Set(int r, int c, double value) { m[4 * r + c] = value; }
 
     // (m(3,0), m(3,1), m(3,2), 0): w = 0 whatever the matrix.
     Vector4 GetTranslation() const;

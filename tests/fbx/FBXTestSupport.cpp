@@ -26,13 +26,13 @@ std::string FixturePath(const std::string& name)
 
 std::string CorpusDirectory(std::string* why)
 {
-    const std::string dir = std::string(MAZE_SOURCE_DIR) + "/../shared/fbx-corpus";
+    const std::string dir = std::string(MAZE_SHARED_DIR) + "/fbx-corpus";
     struct stat info;
     if (stat((dir + "/files").c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
     {
         if (why)
         {
-            *why = "the FBX corpus is not at " + dir + " (../shared/fbx-corpus beside the checkout)";
+            *why = "the FBX corpus is not at " + dir + " (../shared/fbx-corpus beside the checkout): skipped";
         }
         return "";
     }
