@@ -3,9 +3,10 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/deps.sh test
-jobs=$(nproc)
+# Several builds may share a machine: at most 4 jobs unless MAZE_JOBS says otherwise.
+jobs=${MAZE_JOBS:-$(( $(nproc) < 4 ? $(nproc) : 4 ))}
 
-cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAZE_WERROR=ON >/dev/null
 cmake --build build/test -j"$jobs"
 (cd build/test && ctest --output-on-failure -j"$jobs" --timeout 900)
 

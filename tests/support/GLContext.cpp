@@ -73,5 +73,7 @@ GLContext::~GLContext()
         eglDestroySurface(display, surface);
     if (context)
         eglDestroyContext(display, context);
-    eglTerminate(display);
+    // No eglTerminate: it unloads Mesa's driver, and what the driver leaves behind after drawing then shows
+    // up in LeakSanitizer as leaks in an unknown module that no suppression can name. The display is one
+    // per process anyway; the next context initialises it again at no cost, and Mesa tears it down at exit.
 }

@@ -1,0 +1,19 @@
+// Everything that touches the operating system: the frame clock, file names, the modal error box.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// A monotonic tick counter (never goes back, unaffected by changes of the wall clock) and its rate.
+std::int64_t ReadTicks();
+std::int64_t TicksPerSecond();
+
+// The game names files with backslashes ("Models\mine.fbx"), and scenes store names the same way. Names
+// stay as given everywhere (cache keys, messages); this turns them into the form the OS opens, only at the
+// moment a file is opened.
+std::string NativePath(const std::string& name);
+
+// A modal box captioned "ERROR" showing line with one OK button; returns once dismissed (OK, Return,
+// Escape, space, or the window manager's close). Without an X display it prints line to standard error
+// and returns at once.
+void ShowErrorBox(const std::string& line);

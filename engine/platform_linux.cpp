@@ -1,0 +1,154 @@
+// Linux forms of the platform services: CLOCK_MONOTONIC ticks, slash-separated paths and an Xlib error box.
+#include "engine/platform.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+std::int64_t ReadTicks()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+std::int64_t TicksPerSecond()
+{
+    return 1000000000; // nanoseconds
+}
+
+std::string NativePath(const std::string& name)
+{
+    std::string path = name;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+namespace
+{
+// Box layout in pixels, for X's "fixed" font.
+constexpr int kMargin = 16;
+constexpr int kButtonWidth = 80;
+constexpr int kButtonHeight = 26;
+
+// A focus request can race the window manager; an X error there must not end the process, which Xlib's
+// default handler would do.
+int IgnoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+struct Button
+{
+    int x, y, width, height;
+    bool Contains(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
+};
+
+void DrawBox(Display* dpy, Window win, GC gc, XFontStruct* font, const std::string& line, const Button& ok)
+{
+    XClearWindow(dpy, win);
+    XDrawString(dpy, win, gc, kMargin, kMargin + font->ascent, line.c_str(), int(line.size()));
+    XDrawRectangle(dpy, win, gc, ok.x, ok.y, ok.width - 1, ok.height - 1);
+    const int labelWidth = XTextWidth(font, "OK", 2);
+    XDrawString(dpy, win, gc, ok.x + (ok.width - labelWidth) / 2,
+                ok.y + (ok.height + font->ascent - font->descent) / 2, "OK", 2);
+    XFlush(dpy);
+}
+} // namespace
+
+void ShowErrorBox(const std::string& line)
+{
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy)
+    {
+        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fflush(stderr);
+        return;
+    }
+    XFontStruct* font = XLoadQueryFont(dpy, "fixed");
+    if (!font)
+    {
+        // A server without the core "fixed" font cannot draw the line; say it where it can still be read.
+        std::fprintf(stderr, "%s\n", line.c_str());
+        XCloseDisplay(dpy);
+        return;
+    }
+
+    const XErrorHandler previousHandler = XSetErrorHandler(IgnoreXError);
+    const int screen = DefaultScreen(dpy);
+    const int textWidth = XTextWidth(font, line.c_str(), int(line.size()));
+    const int lineHeight = font->ascent + font->descent;
+    const int width = std::max(textWidth, kButtonWidth) + 2 * kMargin;
+    const int height = kMargin + lineHeight + kMargin + kButtonHeight + kMargin;
+    const Button ok{(width - kButtonWidth) / 2, height - kMargin - kButtonHeight, kButtonWidth,
+                    kButtonHeight};
+
+    const int x = std::max(0, (DisplayWidth(dpy, screen) - width) / 2);
+    const int y = std::max(0, (DisplayHeight(dpy, screen) - height) / 2);
+    const Window win =
+        XCreateSimpleWindow(dpy, RootWindow(dpy, screen), x, y, unsigned(width), unsigned(height), 1,
+                            BlackPixel(dpy, screen), WhitePixel(dpy, screen));
+    XStoreName(dpy, win, "ERROR");
+    XSizeHints* hints = XAllocSizeHints();
+    if (hints)
+    {
+        hints->flags = PPosition | PMinSize | PMaxSize;
+        hints->x = x;
+        hints->y = y;
+        hints->min_width = hints->max_width = width;
+        hints->min_height = hints->max_height = height;
+        XSetWMNormalHints(dpy, win, hints);
+        XFree(hints);
+    }
+    Atom deleteWindow = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(dpy, win, &deleteWindow, 1);
+    XSelectInput(dpy, win, ExposureMask | KeyPressMask | ButtonPressMask | StructureNotifyMask);
+
+    GC gc = XCreateGC(dpy, win, 0, nullptr);
+    XSetFont(dpy, gc, font->fid);
+    XSetForeground(dpy, gc, BlackPixel(dpy, screen));
+    XMapRaised(dpy, win);
+
+    for (bool done = false; !done;)
+    {
+        XEvent event;
+        XNextEvent(dpy, &event);
+        switch (event.type)
+        {
+            case MapNotify:
+                // Without a window manager nobody else gives the box the keyboard.
+                XSetInputFocus(dpy, win, RevertToParent, CurrentTime);
+                break;
+            case Expose:
+                if (event.xexpose.count == 0)
+                    DrawBox(dpy, win, gc, font, line, ok);
+                break;
+            case KeyPress:
+            {
+                const KeySym key = XLookupKeysym(&event.xkey, 0);
+                done = key == XK_Return || key == XK_KP_Enter || key == XK_Escape || key == XK_space;
+                break;
+            }
+            case ButtonPress:
+                done = event.xbutton.button == Button1 && ok.Contains(event.xbutton.x, event.xbutton.y);
+                break;
+            case ClientMessage:
+                done = Atom(event.xclient.data.l[0]) == deleteWindow;
+                break;
+            case DestroyNotify:
+                done = true;
+                break;
+            default:
+                break;
+        }
+    }
+
+    XFreeGC(dpy, gc);
+    XFreeFont(dpy, font);
+    XDestroyWindow(dpy, win);
+    XCloseDisplay(dpy);
+    XSetErrorHandler(previousHandler);
+}

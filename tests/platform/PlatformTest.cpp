@@ -1,0 +1,53 @@
+#include "engine/platform.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <thread>
+
+TEST(PlatformTest, TicksAreMonotonicAndCountSeconds)
+{
+    ASSERT_EQ(1000000000, TicksPerSecond());
+    std::int64_t previous = ReadTicks();
+    for (int i = 0; i < 1000; ++i)
+    {
+        const std::int64_t now = ReadTicks();
+        ASSERT_GE(now, previous);
+        previous = now;
+    }
+    const std::int64_t start = ReadTicks();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const double seconds = double(ReadTicks() - start) / double(TicksPerSecond());
+    EXPECT_GE(seconds, 0.050); // a sleep never ends early; no upper bound on a shared machine
+}
+
+TEST(PlatformTest, NativePathTurnsOnlyBackslashes)
+{
+    struct Row
+    {
+        const char* given;
+        const char* native;
+    };
+    const Row rows[] = {
+        {"Models\\mine.fbx", "Models/mine.fbx"},
+        {"Textures\\Halo3.bmp", "Textures/Halo3.bmp"},
+        {"a\\\\b\\", "a//b/"},
+        {"Already/Unix.BMP", "Already/Unix.BMP"}, // case and slashes untouched
+        {"C:\\Maps\\Gras.JPG", "C:/Maps/Gras.JPG"},
+        {"", ""},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.given);
+        EXPECT_EQ(row.native, NativePath(row.given));
+    }
+}
+
+TEST(PlatformTest, ErrorBoxWithoutDisplayPrintsTheLineAndReturns)
+{
+    unsetenv("DISPLAY");
+    ::testing::internal::CaptureStderr();
+    ShowErrorBox("ERROR in \"x\": one line");
+    EXPECT_EQ("ERROR in \"x\": one line\n", ::testing::internal::GetCapturedStderr());
+}
