@@ -4,7 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/deps.sh play
 cmake -S . -B build/play -DCMAKE_BUILD_TYPE=Release -DMAZE_TESTS=OFF -DMAZE_BENCHMARKS=OFF >/dev/null
-cmake --build build/play -j"$(nproc)"
+jobs=${MAZE_JOBS:-$(( $(nproc) < 4 ? $(nproc) : 4 ))}
+cmake --build build/play -j"$jobs"
 if [ ! -x build/play/game/sheepmaze ]; then
     echo "The game is not assembled yet: only the engine and its tests build so far." >&2
     exit 1
