@@ -1,0 +1,287 @@
+#include "engine/Light.h"
+#include "engine/ViewFrustum.h"
+#include "engine/common.h"
+#include "tests/engine/BillboardTestSupport.h"
+#include "tests/support/GLContext.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr int kSize = 256;
+
+// The camera at the origin looking down -Z; a point light up and to the right of the view axis. Its
+// flare runs from the light's pixel to the middle of the window, where the last halo sits.
+class LensFlareTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!ctx.Ok())
+            GTEST_SKIP() << "no offscreen OpenGL context: " << ctx.Error();
+        ASSERT_TRUE(folder.Ok());
+        light = std::make_unique<Light>(0, 0, 1);
+        SKIP_IF_CACHE_FROM_EARLIER_CONTEXT(light->haloTexture);
+        light->type = Light::kPoint;
+        SetLightPosition(6, 4, -10);
+        SetCamera(Vector4(0, 0, 0, 1), Vector4(0, 0, -1, 1), Vector4(0, 1, 0, 0));
+        glClearColor(0, 0, 0, 0);
+        glClearDepth(1.0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_BLEND); // blending on, as the game starts
+        g_minFilter = GL_LINEAR;
+        g_magFilter = GL_LINEAR;
+    }
+
+    void SetLightPosition(float x, float y, float z)
+    {
+        light->position[0] = x;
+        light->position[1] = y;
+        light->position[2] = z;
+        light->position[3] = light->type == Light::kDirectional ? 0.0f : 1.0f;
+    }
+
+    // Pixel of a world point under the current camera.
+    static void Project(double x, double y, double z, int& px, int& py)
+    {
+        GLint viewport[4];
+        GLdouble modelview[16], projection[16], wx, wy, wz;
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+        glGetDoublev(GL_PROJECTION_MATRIX, projection);
+        gluProject(x, y, z, modelview, projection, viewport, &wx, &wy, &wz);
+        px = int(wx);
+        py = int(wy);
+    }
+
+    // A black square over the whole view at depth z, written into the depth buffer.
+    static void DrawOccluder(double z)
+    {
+        glColor4f(0, 0, 0, 1);
+        glBegin(GL_QUADS);
+        glVertex3d(-50, -50, z);
+        glVertex3d(50, -50, z);
+        glVertex3d(50, 50, z);
+        glVertex3d(-50, 50, z);
+        glEnd();
+    }
+
+    // Red, green and blue only: the occluder writes alpha.
+    bool FrameIsBlack() const
+    {
+        const std::vector<unsigned char> pixels = ReadColour(kSize, kSize);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            if (i % 4 != 3 && pixels[i] != 0)
+                return false;
+        return true;
+    }
+
+    GLContext ctx{kSize, kSize};
+    TextureFolder folder;
+    std::unique_ptr<Light> light;
+};
+} // namespace
+
+// A visible point light brightens its own pixel, the middle of the window and the line between them,
+// and nothing far off that line.
+TEST_F(LensFlareTest, VisiblePointLightDrawsAlongTheAxis)
+{
+    int lx, ly;
+    Project(6, 4, -10, lx, ly);
+    light->DrawLensFlare();
+    EXPECT_GT(Brightness(lx, ly), 200);
+    EXPECT_GT(Brightness(kSize / 2, kSize / 2), 100);
+    EXPECT_GT(Brightness((lx + kSize / 2) / 2, (ly + kSize / 2) / 2), 50);
+    EXPECT_EQ(0, Brightness(10, kSize - 10));
+    EXPECT_EQ(0, Brightness(10, 10));
+    EXPECT_EQ(0, Brightness(kSize - 10, 10));
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}
+
+// A spot light has its flare like a point light; the cases without one leave the frame untouched.
+TEST_F(LensFlareTest, WhenAFlareIsDrawn)
+{
+    struct Row
+    {
+        const char* name;
+        int type;
+        float x, y, z;
+        double occluderZ; // 0: no occluder
+        bool drawn;
+    };
+    const Row rows[] = {
+        {"point light in view", Light::kPoint, 6, 4, -10, 0, true},
+        {"spot light in view", Light::kSpot, 6, 4, -10, 0, true},
+        {"directional light in view", Light::kDirectional, 6, 4, -10, 0, false},
+        {"behind the camera, outside the view box", Light::kPoint, 0, 0, 10, 0, false},
+        {"on the near face of the view box: inside", Light::kPoint, 0, 0, -1, 0, true},
+        {"a step in front of the near face", Light::kPoint, 0, 0, -0.999f, 0, false},
+        {"behind a nearer square", Light::kPoint, 6, 4, -10, -5, false},
+        {"in front of a farther square", Light::kPoint, 6, 4, -10, -20, true},
+        {"in the view box but projected outside the window", Light::kPoint, 30, 0, -10, 0, false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (row.occluderZ != 0)
+            DrawOccluder(row.occluderZ);
+        light->type = row.type;
+        SetLightPosition(row.x, row.y, row.z);
+        ASSERT_TRUE(FrameIsBlack());
+        light->DrawLensFlare();
+        EXPECT_EQ(row.drawn, !FrameIsBlack());
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    }
+}
+
+// The flare draws with the depth test off and writes no depth: two lights never hide each other.
+TEST_F(LensFlareTest, FlaresLeaveTheDepthBufferAlone)
+{
+    DrawOccluder(-20);
+    std::vector<float> before(kSize * kSize), after(kSize * kSize);
+    glReadPixels(0, 0, kSize, kSize, GL_DEPTH_COMPONENT, GL_FLOAT, before.data());
+    light->DrawLensFlare();
+    glReadPixels(0, 0, kSize, kSize, GL_DEPTH_COMPONENT, GL_FLOAT, after.data());
+    EXPECT_EQ(before, after);
+}
+
+// Whatever was on is on again, what was off stays off, the blend factors are back and GL_TEXTURE_2D is
+// off; GL_BLEND is never touched.
+TEST_F(LensFlareTest, RestoresTheStateItSwitched)
+{
+    for (const BillboardState& start : StartingStates())
+    {
+        SCOPED_TRACE(start.blendSource);
+        start.Apply();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        light->DrawLensFlare();
+        EXPECT_FALSE(FrameIsBlack());
+        ExpectRestored(start, BillboardState::Read());
+    }
+}
+
+// Each element sets the filters from the settings when it binds its texture.
+TEST_F(LensFlareTest, FiltersFollowTheSettings)
+{
+    for (GLint filter : {GL_NEAREST, GL_LINEAR})
+    {
+        SCOPED_TRACE(filter);
+        g_minFilter = filter;
+        g_magFilter = filter;
+        light->DrawLensFlare();
+        for (GLuint texture :
+             {light->haloTexture, light->bigGlowTexture, light->hardGlowTexture, light->streaksTexture})
+        {
+            GLint minFilter = 0, magFilter = 0;
+            glBindTexture(GL_TEXTURE_2D, texture);
+            glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+            glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
+            EXPECT_EQ(filter, minFilter);
+            EXPECT_EQ(filter, magFilter);
+        }
+    }
+}
+
+// Apply draws the flare as its last step, for a point light and not for a directional one.
+TEST_F(LensFlareTest, ApplyDrawsTheFlare)
+{
+    light->Apply(GL_LIGHT0);
+    EXPECT_FALSE(FrameIsBlack());
+    glClear(GL_COLOR_BUFFER_BIT);
+    light->type = Light::kDirectional;
+    SetLightPosition(6, 4, -10);
+    light->Apply(GL_LIGHT0);
+    EXPECT_TRUE(FrameIsBlack());
+}
+
+// The map view looks straight down with +X up the screen: the angles stay numbers and the flare shows.
+TEST_F(LensFlareTest, MapViewDrawsWithoutNaN)
+{
+    SetCamera(Vector4(0, 70, 0, 1), Vector4(0, 69, 0, 1), Vector4(1, 0, 0, 1));
+    EXPECT_NEAR(90.0, CameraYaw(), 1e-9);
+    EXPECT_NEAR(90.0, CameraPitch(), 1e-9);
+    SetLightPosition(10, 0, 5);
+    light->DrawLensFlare();
+    int lx, ly;
+    Project(10, 0, 5, lx, ly);
+    EXPECT_GT(Brightness(lx, ly), 200);
+    EXPECT_GT(Brightness(kSize / 2, kSize / 2), 100);
+    EXPECT_EQ(0, Brightness(10, 10));
+}
+
+// Yaw and pitch of level, pitched and vertical cameras, and of the all-zero frame before the first camera step.
+TEST(CameraAngleTest, YawAndPitchOfKnownViews)
+{
+    struct Row
+    {
+        const char* name;
+        Vector4 forward;
+        Vector4 up;
+        double yaw;
+        double pitch;
+    };
+    const double c = std::cos(30 * std::acos(-1.0) / 180), s = std::sin(30 * std::acos(-1.0) / 180);
+    const Row rows[] = {
+        {"along +X", {1, 0, 0, 1}, {0, 1, 0, 1}, 90, 0},
+        {"along -Z", {0, 0, -1, 1}, {0, 1, 0, 1}, 180, 0},
+        {"along +Z", {0, 0, 1, 1}, {0, 1, 0, 1}, 0, 0},
+        {"along -X", {-1, 0, 0, 1}, {0, 1, 0, 1}, 270, 0},
+        {"pitched down by 30", {0, -s, -c, 1}, {0, c, -s, 1}, 180, 30},
+        {"pitched up by 30", {0, s, -c, 1}, {0, c, s, 1}, 180, -30},
+        {"straight down, +X up the screen (map view)", {0, -1, 0, 1}, {1, 0, 0, 1}, 90, 90},
+        {"straight down, -Z up the screen", {0, -1, 0, 1}, {0, 0, -1, 1}, 180, 90},
+        {"straight up, +X up the screen", {0, 1, 0, 1}, {1, 0, 0, 1}, 270, -90},
+        {"no frame yet (all zero)", {0, 0, 0, 0}, {0, 0, 0, 0}, 90, 0},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        g_frustum.forward = row.forward;
+        g_frustum.up = row.up;
+        EXPECT_NEAR(row.yaw, CameraYaw(), 1e-9);
+        EXPECT_NEAR(row.pitch, CameraPitch(), 1e-9);
+    }
+}
+
+// For every view with world up +Y, and for the straight-down and straight-up views, the billboard's
+// normal (its +Z) points along forward and its +Y along the camera's up: glRotated about Y then about X.
+TEST(CameraAngleTest, BillboardFacesTheCamera)
+{
+    const double toRadians = std::acos(-1.0) / 180;
+    auto check = [](const Vector4& forward, const Vector4& up)
+    {
+        g_frustum.forward = forward;
+        g_frustum.up = up;
+        const double y = CameraYaw() * std::acos(-1.0) / 180, p = CameraPitch() * std::acos(-1.0) / 180;
+        // Ry(y) * Rx(p) applied to the billboard's axes (column vectors, as GL composes them).
+        const Vector4 normal(std::cos(p) * std::sin(y), -std::sin(p), std::cos(p) * std::cos(y), 0);
+        const Vector4 billboardUp(std::sin(p) * std::sin(y), std::cos(p), std::sin(p) * std::cos(y), 0);
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_NEAR(forward[i], normal[i], 1e-9) << "normal " << i;
+            EXPECT_NEAR(up[i], billboardUp[i], 1e-9) << "up " << i;
+        }
+    };
+    for (double heading = 0; heading < 360; heading += 15)
+        for (double pitch = -85; pitch <= 85; pitch += 17)
+        {
+            SCOPED_TRACE(::testing::Message() << "heading " << heading << " pitch " << pitch);
+            const double h = heading * toRadians, a = pitch * toRadians;
+            const Vector4 forward(std::cos(a) * std::sin(h), -std::sin(a), std::cos(a) * std::cos(h), 1);
+            const Vector4 up(std::sin(a) * std::sin(h), std::cos(a), std::sin(a) * std::cos(h), 1);
+            check(forward, up);
+        }
+    for (double heading = 0; heading < 360; heading += 30)
+    {
+        SCOPED_TRACE(::testing::Message() << "vertical, up heading " << heading);
+        const Vector4 horizontal(std::sin(heading * toRadians), 0, std::cos(heading * toRadians), 1);
+        check(Vector4(0, -1, 0, 1), horizontal);
+        check(Vector4(0, 1, 0, 1), horizontal);
+    }
+}
