@@ -215,7 +215,7 @@ TEST_F(LensFlareTest, MapViewDrawsWithoutNaN)
     EXPECT_EQ(0, Brightness(10, 10));
 }
 
-// Yaw and pitch of level, pitched and vertical cameras, and of the all-zero frame before the first camera step.
+// Yaw and pitch of level, pitched and vertical cameras, and of the all-zero frame before any camera step.
 TEST(CameraAngleTest, YawAndPitchOfKnownViews)
 {
     struct Row
