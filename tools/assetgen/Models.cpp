@@ -1,0 +1,227 @@
+// Sheep, wolf, mine and carrot, built from blobs and tubes. Sizes in scene units: the sheep is about
+// 2.6 long and 1.8 high, the wolf about 3.6 long; both fit a corridor cell of 7 turned either way.
+#include "tools/assetgen/Models.h"
+
+#include "tools/assetgen/AssetMath.h"
+
+namespace assetgen
+{
+
+namespace
+{
+
+using fbxbuild::ShadingModel;
+
+// Lumps of wool: a few products of sines over the direction, about +-8 % of the radius.
+double WoolLumps(const Vec3& d)
+{
+    return 1.0 + 0.05 * Sin(7.0 * d.x + 1.0) * Sin(6.0 * d.y + 2.0) * Sin(7.0 * d.z) +
+           0.035 * Sin(13.0 * d.x + 13.0 * d.z + 0.5) * Sin(11.0 * d.y + 1.5);
+}
+
+double Smooth(const Vec3&)
+{
+    return 1.0;
+}
+
+Surface Wool()
+{
+    Surface s;
+    s.diffuse = {0.55, 0.55, 0.53};
+    s.ambient = {0.6, 0.6, 0.58};
+    s.texture = "wool.bmp";
+    return s;
+}
+
+Surface Skin()
+{
+    Surface s;
+    s.diffuse = {0.5, 0.48, 0.46};
+    s.ambient = {0.5, 0.48, 0.46};
+    s.texture = "skin.bmp";
+    return s;
+}
+
+Surface Gloss(const Vec3& colour, const Vec3& emissive = {})
+{
+    Surface s;
+    s.shading = ShadingModel::Phong;
+    s.diffuse = colour;
+    s.ambient = colour;
+    s.emissive = emissive;
+    s.specular = {0.9, 0.9, 0.9};
+    s.shininess = 60.0;
+    return s;
+}
+
+} // namespace
+
+fbxbuild::Scene BuildSheep()
+{
+    // Built at about 2 long, drawn a third larger so that it reads from the follow camera.
+    SceneBuilder scene;
+    scene.SetScale(1.3);
+    const int wool = scene.Material("wolle", Wool());
+    const int skin = scene.Material("haut", Skin());
+    const int eye = scene.Material("auge", Gloss({0.02, 0.02, 0.02}));
+
+    MeshBuilder body;
+    body.AddBlob({0.0, 0.86, 0.12}, {0.52, 0.44, 0.78}, {}, 22, 14, WoolLumps, 3.0);
+    scene.AddMesh("koerper", body, wool);
+
+    MeshBuilder head;
+    head.AddBlob({0.0, 1.04, -0.8}, {0.19, 0.2, 0.32}, {-22.0, 0.0, 0.0}, 14, 10, Smooth, 1.0);
+    scene.AddMesh("kopf", head, skin);
+
+    MeshBuilder cap;
+    cap.AddBlob({0.0, 1.24, -0.7}, {0.2, 0.12, 0.2}, {}, 12, 8, WoolLumps, 1.0);
+    scene.AddMesh("schopf", cap, wool);
+
+    for (int side : {-1, 1})
+    {
+        const char* suffix = side < 0 ? "links" : "rechts";
+        MeshBuilder ear;
+        ear.AddBlob({side * 0.26, 1.14, -0.68}, {0.15, 0.045, 0.075}, {0.0, 0.0, side * -25.0}, 10, 6, Smooth, 1.0);
+        scene.AddMesh(std::string("ohr_") + suffix, ear, skin);
+
+        MeshBuilder eyeBall;
+        eyeBall.AddBlob({side * 0.13, 1.12, -0.97}, {0.045, 0.045, 0.045}, {}, 8, 6, Smooth, 1.0);
+        scene.AddMesh(std::string("auge_") + suffix, eyeBall, eye);
+    }
+
+    const struct
+    {
+        const char* name;
+        double x, z;
+    } legs[] = {{"bein_vorn_links", -0.25, -0.42}, {"bein_vorn_rechts", 0.25, -0.42},
+                {"bein_hinten_links", -0.25, 0.58}, {"bein_hinten_rechts", 0.25, 0.58}};
+    for (const auto& leg : legs)
+    {
+        MeshBuilder mesh;
+        mesh.AddTube({leg.x, 0.0, leg.z}, {leg.x, 0.62, leg.z}, 0.075, 0.09, 8, 1.0);
+        scene.AddMesh(leg.name, mesh, skin);
+    }
+
+    MeshBuilder tail;
+    tail.AddBlob({0.0, 0.9, 0.92}, {0.12, 0.14, 0.12}, {}, 10, 6, WoolLumps, 1.0);
+    scene.AddMesh("schwanz", tail, wool);
+    return scene.Scene();
+}
+
+fbxbuild::Scene BuildWolf()
+{
+    SceneBuilder scene;
+    scene.SetScale(1.2);
+    Surface furSurface;
+    furSurface.diffuse = {0.6, 0.6, 0.6};
+    furSurface.ambient = {0.62, 0.62, 0.62};
+    furSurface.texture = "fur.bmp";
+    const int fur = scene.Material("fell", furSurface);
+    const int nose = scene.Material("nase", Gloss({0.02, 0.02, 0.02}));
+    const int eye = scene.Material("auge", Gloss({0.9, 0.75, 0.1}, {0.45, 0.35, 0.0}));
+
+    MeshBuilder body;
+    body.AddBlob({0.0, 1.0, 0.2}, {0.34, 0.37, 0.8}, {}, 18, 12, Smooth, 3.0);
+    scene.AddMesh("rumpf", body, fur);
+
+    MeshBuilder chest;
+    chest.AddBlob({0.0, 1.02, -0.42}, {0.31, 0.4, 0.36}, {}, 16, 10, Smooth, 2.0);
+    scene.AddMesh("brust", chest, fur);
+
+    MeshBuilder head;
+    head.AddBlob({0.0, 1.36, -0.86}, {0.23, 0.22, 0.26}, {}, 14, 10, Smooth, 1.0);
+    scene.AddMesh("kopf", head, fur);
+
+    MeshBuilder snout;
+    snout.AddTube({0.0, 1.3, -0.98}, {0.0, 1.22, -1.4}, 0.14, 0.07, 10, 1.0);
+    scene.AddMesh("schnauze", snout, fur);
+
+    MeshBuilder noseTip;
+    noseTip.AddBlob({0.0, 1.24, -1.42}, {0.055, 0.045, 0.045}, {}, 8, 6, Smooth, 1.0);
+    scene.AddMesh("nasenspitze", noseTip, nose);
+
+    for (int side : {-1, 1})
+    {
+        const char* suffix = side < 0 ? "links" : "rechts";
+        MeshBuilder ear;
+        ear.AddTube({side * 0.12, 1.5, -0.8}, {side * 0.17, 1.78, -0.76}, 0.085, 0.0, 4, 1.0);
+        scene.AddMesh(std::string("ohr_") + suffix, ear, fur);
+
+        MeshBuilder eyeBall;
+        eyeBall.AddBlob({side * 0.12, 1.43, -1.06}, {0.04, 0.035, 0.035}, {}, 8, 6, Smooth, 1.0);
+        scene.AddMesh(std::string("auge_") + suffix, eyeBall, eye);
+    }
+
+    const struct
+    {
+        const char* name;
+        double x, z;
+    } legs[] = {{"bein_vorn_links", -0.17, -0.45}, {"bein_vorn_rechts", 0.17, -0.45},
+                {"bein_hinten_links", -0.17, 0.62}, {"bein_hinten_rechts", 0.17, 0.62}};
+    for (const auto& leg : legs)
+    {
+        MeshBuilder mesh;
+        mesh.AddTube({leg.x, 0.0, leg.z}, {leg.x, 0.82, leg.z}, 0.06, 0.09, 8, 1.0);
+        scene.AddMesh(leg.name, mesh, fur);
+    }
+
+    // A bushy tail hanging back and down.
+    MeshBuilder tail;
+    tail.AddBlob({0.0, 0.86, 1.2}, {0.13, 0.13, 0.42}, {35.0, 0.0, 0.0}, 12, 8, Smooth, 1.0);
+    scene.AddMesh("rute", tail, fur);
+    return scene.Scene();
+}
+
+fbxbuild::Scene BuildMine()
+{
+    SceneBuilder scene;
+    scene.SetScale(1.2);
+    Surface shell = Gloss({0.5, 0.5, 0.52});
+    shell.specular = {0.5, 0.5, 0.5};
+    shell.shininess = 30.0;
+    shell.texture = "mine.bmp";
+    const int metal = scene.Material("gehaeuse", shell);
+    Surface spikeSurface = Gloss({0.35, 0.33, 0.3});
+    spikeSurface.specular = {0.6, 0.6, 0.6};
+    const int spikeMaterial = scene.Material("stahl", spikeSurface);
+    const int glow = scene.Material("zuender", Gloss({0.9, 0.1, 0.05}, {0.8, 0.05, 0.0}));
+
+    const Vec3 centre{0.0, 0.34, 0.0};
+    MeshBuilder ball;
+    ball.AddBlob(centre, {0.32, 0.32, 0.32}, {}, 16, 10, Smooth, 2.0);
+    scene.AddMesh("kugel", ball, metal);
+
+    // Spikes along the six axes but the one into the ground, and the eight diagonals.
+    MeshBuilder spikes;
+    const double d = 0.57735026918962576;
+    const Vec3 directions[] = {{1, 0, 0},  {-1, 0, 0}, {0, 0, 1},  {0, 0, -1}, {0, 1, 0},  {d, d, d},  {d, d, -d},
+                               {-d, d, d}, {-d, d, -d}, {d, -d, d}, {d, -d, -d}, {-d, -d, d}, {-d, -d, -d}};
+    for (const Vec3& direction : directions)
+    {
+        const double reach = direction.y < 0 ? 0.54 : 0.56;
+        spikes.AddTube(centre + direction * 0.26, centre + direction * reach, 0.065, 0.0, 8, 1.0);
+    }
+    scene.AddMesh("stacheln", spikes, spikeMaterial);
+
+    MeshBuilder fuse;
+    fuse.AddBlob({0.0, 0.66, 0.0}, {0.07, 0.05, 0.07}, {}, 10, 6, Smooth, 1.0);
+    scene.AddMesh("zuender", fuse, glow);
+    return scene.Scene();
+}
+
+void AddCarrot(MeshBuilder& mesh, const Vec3& base)
+{
+    // The root: a cone from the tip in the ground up to its shoulder, on the upper half of the atlas.
+    const Vec3 shoulder = base + Vec3{0.0, 0.95, 0.0};
+    mesh.AddTube(base + Vec3{0.0, -0.05, 0.0}, shoulder, 0.0, 0.26, 10, 1.0, 0.55, 1.0);
+    // Leaves: thin fronds fanning out from the shoulder, on the lower half.
+    for (int i = 0; i < 5; ++i)
+    {
+        const double angle = i * 72.0 + 15.0;
+        const double lean = i % 2 ? 0.32 : 0.22;
+        const Vec3 top = shoulder + Vec3{lean * CosDeg(angle), 0.75 - 0.1 * (i % 2), lean * SinDeg(angle)};
+        mesh.AddTube(shoulder - Vec3{0.0, 0.02, 0.0}, top, 0.06, 0.012, 4, 1.0, 0.02, 0.45);
+    }
+}
+
+} // namespace assetgen
