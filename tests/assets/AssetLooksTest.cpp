@@ -8,9 +8,8 @@
 #include "tools/assetgen/MeshBuilder.h"
 #include "tools/assetgen/Models.h"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 
 using assetgen::RGB;
@@ -54,19 +53,35 @@ std::string Show(const RGB& c)
 constexpr int kWidth = 640;
 constexpr int kHeight = 384;
 
+// One context, kept until the process ends on purpose: tearing it down unloads the Mesa driver, and
+// the few bytes llvmpipe keeps then show up in the sanitizer's leak report without a module to
+// suppress them by.
+class AssetLooksTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!context)
+            context = new GLContext(kWidth, kHeight);
+    }
+    static GLContext* context;
+};
+
+GLContext* AssetLooksTest::context = nullptr;
+
 } // namespace
 
-TEST(AssetLooksTest, CreaturesCloseUp)
+TEST_F(AssetLooksTest, CreaturesCloseUp)
 {
-    GLContext context(kWidth, kHeight);
-    REQUIRE_GL(context);
+    REQUIRE_GL(*context);
     const fbxbuild::Scene level = assetgen::BuildLabyrinth(ReadLevel(1));
     const std::vector<LightSpec> lights = SceneRenderer::LightsOf(level);
     SceneRenderer renderer(kWidth, kHeight);
 
     // The sheep at its start, seen from the front left, a little above.
     const Vec3 sheepAt{-5.0, 0.0, -10.0};
-    renderer.Begin(sheepAt + Vec3{-1.6, 1.7, -2.2} * 1.3, sheepAt + Vec3{0.0, 0.75, -0.1} * 1.3, {0, 1, 0}, lights);
+    renderer.Begin(sheepAt + Vec3{-1.6, 1.7, -2.2} * 1.3, sheepAt + Vec3{0.0, 0.75, -0.1} * 1.3, {0, 1, 0},
+                   lights);
     renderer.Draw(level);
     renderer.Draw(assetgen::BuildSheep(), sheepAt, 0.0);
     renderer.SavePPM("look_sheep.ppm");
@@ -79,7 +94,8 @@ TEST(AssetLooksTest, CreaturesCloseUp)
     EXPECT_LT(Brightness(leg), 0.3) << "leg " << Show(leg);
 
     const Vec3 wolfAt{-39.0, 0.0, -10.0};
-    renderer.Begin(wolfAt + Vec3{-2.2, 2.0, -2.6} * 1.2, wolfAt + Vec3{0.0, 0.9, -0.1} * 1.2, {0, 1, 0}, lights);
+    renderer.Begin(wolfAt + Vec3{-2.2, 2.0, -2.6} * 1.2, wolfAt + Vec3{0.0, 0.9, -0.1} * 1.2, {0, 1, 0},
+                   lights);
     renderer.Draw(level);
     renderer.Draw(assetgen::BuildWolf(), wolfAt, 0.0);
     renderer.SavePPM("look_wolf.ppm");
@@ -89,7 +105,8 @@ TEST(AssetLooksTest, CreaturesCloseUp)
     EXPECT_LT(Saturation(fur), 0.12) << "fur " << Show(fur);
 
     const Vec3 mineAt{-5.0, 0.0, -10.0};
-    renderer.Begin(mineAt + Vec3{-0.9, 1.0, -1.2} * 1.2, mineAt + Vec3{0.0, 0.3, 0.0} * 1.2, {0, 1, 0}, lights);
+    renderer.Begin(mineAt + Vec3{-0.9, 1.0, -1.2} * 1.2, mineAt + Vec3{0.0, 0.3, 0.0} * 1.2, {0, 1, 0},
+                   lights);
     renderer.Draw(level);
     renderer.Draw(assetgen::BuildMine(), mineAt, 0.0);
     renderer.SavePPM("look_mine.ppm");
@@ -98,10 +115,9 @@ TEST(AssetLooksTest, CreaturesCloseUp)
 }
 
 // The follow camera of the game at the sheep's start: 10 behind, 15 above, looking 23 degrees down.
-TEST(AssetLooksTest, LevelsFromTheFollowCameraAndTheMap)
+TEST_F(AssetLooksTest, LevelsFromTheFollowCameraAndTheMap)
 {
-    GLContext context(kWidth, kHeight);
-    REQUIRE_GL(context);
+    REQUIRE_GL(*context);
     for (int number : {1, 2})
     {
         SCOPED_TRACE("level " + std::to_string(number));

@@ -42,7 +42,8 @@ GLuint SceneRenderer::Texture(const std::string& sceneName)
         {
             const assetgen::RGB& c = picture.At(x, y);
             for (double v : {c.r, c.g, c.b})
-                bytes.push_back(static_cast<unsigned char>(std::floor(std::fmin(std::fmax(v, 0.0), 1.0) * 255.0 + 0.5)));
+                bytes.push_back(
+                    static_cast<unsigned char>(std::floor(std::fmin(std::fmax(v, 0.0), 1.0) * 255.0 + 0.5)));
         }
     }
     GLuint id = 0;
@@ -50,7 +51,8 @@ GLuint SceneRenderer::Texture(const std::string& sceneName)
     glBindTexture(GL_TEXTURE_2D, id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // As the game loads textures: one level, repeating, linear filters.
-    glTexImage2D(GL_TEXTURE_2D, 0, 3, picture.Width(), picture.Height(), 0, GL_RGB, GL_UNSIGNED_BYTE, bytes.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, 3, picture.Width(), picture.Height(), 0, GL_RGB, GL_UNSIGNED_BYTE,
+                 bytes.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -60,7 +62,8 @@ GLuint SceneRenderer::Texture(const std::string& sceneName)
     return id;
 }
 
-void SceneRenderer::Begin(const Vec3& eye, const Vec3& centre, const Vec3& up, const std::vector<LightSpec>& lights)
+void SceneRenderer::Begin(const Vec3& eye, const Vec3& centre, const Vec3& up,
+                          const std::vector<LightSpec>& lights)
 {
     glViewport(0, 0, width, height);
     glClearColor(0.1f, 0.1f, 0.2f, 1.0f);
@@ -125,7 +128,8 @@ void SceneRenderer::Draw(const fbxbuild::Scene& scene, const Vec3& position, dou
             glMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
             glMaterialfv(GL_FRONT, GL_EMISSION, emission);
             const bool phong = m.shading == fbxbuild::ShadingModel::Phong;
-            const GLfloat specular[] = {phong ? float(m.specular.x) : 0.0f, phong ? float(m.specular.y) : 0.0f,
+            const GLfloat specular[] = {phong ? float(m.specular.x) : 0.0f,
+                                        phong ? float(m.specular.y) : 0.0f,
                                         phong ? float(m.specular.z) : 0.0f, a};
             glMaterialfv(GL_FRONT, GL_SPECULAR, specular);
             glMaterialf(GL_FRONT, GL_SHININESS, phong ? float(m.shininess) : 0.0f);
@@ -210,7 +214,8 @@ void SceneRenderer::SavePPM(const std::string& path) const
     for (int y = height - 1; y >= 0; --y)
     {
         for (int x = 0; x < width; ++x)
-            out.write(reinterpret_cast<const char*>(&pixels[(static_cast<std::size_t>(y) * width + x) * 4]), 3);
+            out.write(reinterpret_cast<const char*>(&pixels[(static_cast<std::size_t>(y) * width + x) * 4]),
+                      3);
     }
 }
 

@@ -1,6 +1,9 @@
-// The FBX writer: binary bytes walked back by an independent decoder, the exact ASCII form, and both
-// encodings of a scene read by Debian's assimp as a second opinion.
+// The FBX writer: binary bytes walked back by an independent decoder, the exact ASCII form, our own
+// reader reading back every record, and both encodings of a scene read by Debian's assimp.
 #include "tools/fbxbuild/FBXWriter.h"
+
+#include "engine/fbx/FBXDocument.h"
+#include "tests/fbxwriter/RecordCompare.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
@@ -661,5 +664,47 @@ TEST(FBXWriterTest, DocumentLayout)
                       "OO NodeAttribute>Model", "OO Model>root", "OO NodeAttribute>Model", "OO Model>root",
                       "OO NodeAttribute>Model", "OP Texture>Material DiffuseColor", "OO Video>Texture"}),
                   links);
+    }
+}
+
+// Writer to our own reader: every record, value and array of a scene comes back, in ASCII and in
+// binary 7.4 and 7.5, raw and compressed.
+TEST(FBXWriterTest, OurReaderReadsWhatTheWriterWrote)
+{
+    const Scene scene = SampleScene();
+    struct Case
+    {
+        const char* name;
+        Encoding encoding;
+        std::uint32_t version;
+        ArrayEncoding arrays;
+    };
+    const Case cases[] = {{"ASCII 7400", Encoding::Text, 7400, ArrayEncoding::Raw},
+                          {"binary 7400 raw", Encoding::Binary, 7400, ArrayEncoding::Raw},
+                          {"binary 7400 zlib", Encoding::Binary, 7400, ArrayEncoding::Zlib},
+                          {"binary 7500 zlib", Encoding::Binary, 7500, ArrayEncoding::Zlib}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<Record> records = BuildDocument(scene, c.encoding);
+        records.push_back(SampleTree()); // every value type, arrays of each kind
+        if (c.encoding == Encoding::Text)
+            records.back().children.erase(records.back().children.begin()); // raw bytes stay binary-only
+        const std::string bytes = c.encoding == Encoding::Text
+                                      ? WriteText(records, c.version)
+                                      : WriteBinary(records, BinaryOptions{c.version, c.arrays});
+        FBXDocument document;
+        FBXResult result = document.Read(bytes.data(), bytes.size());
+        ASSERT_TRUE(result.Ok()) << result.reason;
+        EXPECT_EQ(static_cast<int>(c.version), document.Header().version);
+        EXPECT_EQ(c.encoding == Encoding::Text ? FBXEncoding::Text : FBXEncoding::Binary,
+                  document.Header().encoding);
+        FBXRecord read = document.Root().FirstChild();
+        for (const Record& record : records)
+        {
+            EXPECT_EQ("", CompareRecords(record, read, document.Header().encoding));
+            read = read.NextSibling();
+        }
+        EXPECT_FALSE(read) << "an extra top-level record";
     }
 }

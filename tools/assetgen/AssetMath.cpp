@@ -48,10 +48,14 @@ double Sin(double radians)
         quadrant += 4;
     switch (quadrant)
     {
-        case 0: return SinSeries(r);
-        case 1: return CosSeries(r);
-        case 2: return -SinSeries(r);
-        default: return -CosSeries(r);
+        case 0:
+            return SinSeries(r);
+        case 1:
+            return CosSeries(r);
+        case 2:
+            return -SinSeries(r);
+        default:
+            return -CosSeries(r);
     }
 }
 
@@ -127,7 +131,8 @@ double TiledNoise(double x, double y, int period, std::uint32_t seed)
     const double fy = std::floor(y);
     const double tx = x - fx;
     const double ty = y - fy;
-    auto wrap = [period](double v) {
+    auto wrap = [period](double v)
+    {
         long i = static_cast<long>(v) % period;
         return static_cast<std::int32_t>(i < 0 ? i + period : i);
     };

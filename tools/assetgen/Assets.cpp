@@ -20,10 +20,11 @@ const std::vector<LevelSource>& LevelSources()
     return sources;
 }
 
-bool GenerateAssets(const std::string& sourceRoot, std::vector<AssetFile>& files, std::string& error,
-                    std::vector<LevelSummary>* summaries)
+bool BuildModelScenes(const std::string& sourceRoot, std::vector<ModelScene>& scenes, std::string& error,
+                      std::vector<LevelSummary>* summaries)
 {
-    files.clear();
+    using fbxbuild::Encoding;
+    scenes.clear();
     for (const LevelSource& source : LevelSources())
     {
         std::ifstream in(sourceRoot + "/" + source.mapPath, std::ios::binary);
@@ -42,13 +43,25 @@ bool GenerateAssets(const std::string& sourceRoot, std::vector<AssetFile>& files
             return false;
         }
         LevelSummary summary;
-        files.push_back({source.modelPath, fbxbuild::WriteScene(BuildLabyrinth(level, &summary), fbxbuild::Encoding::Text)});
+        scenes.push_back({source.modelPath, BuildLabyrinth(level, &summary), Encoding::Text});
         if (summaries)
             summaries->push_back(summary);
     }
-    files.push_back({"Models/schafprot.fbx", fbxbuild::WriteScene(BuildSheep(), fbxbuild::Encoding::Binary)});
-    files.push_back({"Models/wolfprot.fbx", fbxbuild::WriteScene(BuildWolf(), fbxbuild::Encoding::Binary)});
-    files.push_back({"Models/mine.fbx", fbxbuild::WriteScene(BuildMine(), fbxbuild::Encoding::Binary)});
+    scenes.push_back({"Models/schafprot.fbx", BuildSheep(), Encoding::Binary});
+    scenes.push_back({"Models/wolfprot.fbx", BuildWolf(), Encoding::Binary});
+    scenes.push_back({"Models/mine.fbx", BuildMine(), Encoding::Binary});
+    return true;
+}
+
+bool GenerateAssets(const std::string& sourceRoot, std::vector<AssetFile>& files, std::string& error,
+                    std::vector<LevelSummary>* summaries)
+{
+    files.clear();
+    std::vector<ModelScene> scenes;
+    if (!BuildModelScenes(sourceRoot, scenes, error, summaries))
+        return false;
+    for (const ModelScene& model : scenes)
+        files.push_back({model.path, fbxbuild::WriteScene(model.scene, model.encoding)});
     for (const TextureAsset& texture : MakeTextures())
         files.push_back({"Textures/" + texture.fileName, EncodeBmp(texture.image)});
     return true;

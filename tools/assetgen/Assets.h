@@ -23,6 +23,17 @@ struct LevelSource
 
 const std::vector<LevelSource>& LevelSources();
 
+struct ModelScene
+{
+    std::string path; // "Models/schafprot.fbx", ...
+    fbxbuild::Scene scene;
+    fbxbuild::Encoding encoding;
+};
+
+// The five model scenes, built from the level maps under `sourceRoot` and from code.
+bool BuildModelScenes(const std::string& sourceRoot, std::vector<ModelScene>& scenes, std::string& error,
+                      std::vector<LevelSummary>* summaries = nullptr);
+
 // Reads the level maps under `sourceRoot` (the repository) and builds every file. On a bad map returns
 // false with the map's path and the reason.
 bool GenerateAssets(const std::string& sourceRoot, std::vector<AssetFile>& files, std::string& error,

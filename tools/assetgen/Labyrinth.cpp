@@ -111,7 +111,8 @@ bool ParseLevel(const std::string& text, LevelMap& level, std::string& error)
     bool inMap = false;
     bool mapDone = false;
     bool hasSheep = false, hasWolf = false, hasCatch = false;
-    auto fail = [&error, &number](const std::string& message) {
+    auto fail = [&error, &number](const std::string& message)
+    {
         error = "line " + std::to_string(number) + ": " + message;
         return false;
     };
@@ -288,8 +289,8 @@ fbxbuild::Scene BuildLabyrinth(const LevelMap& level, LevelSummary* summary)
 
     // A meadow around the maze, lower than the path, out to the edges of the map view.
     MeshBuilder field;
-    field.AddGrid({76.0, -0.06, -128.0}, {-76.0, -0.06, -128.0}, {76.0, -0.06, 128.0}, {-128.0 / 6.0, 76.0 / 6.0},
-                  {-128.0 / 6.0, -76.0 / 6.0}, {128.0 / 6.0, 76.0 / 6.0}, 16.0);
+    field.AddGrid({76.0, -0.06, -128.0}, {-76.0, -0.06, -128.0}, {76.0, -0.06, 128.0},
+                  {-128.0 / 6.0, 76.0 / 6.0}, {-128.0 / 6.0, -76.0 / 6.0}, {128.0 / 6.0, 76.0 / 6.0}, 16.0);
     scene.AddMesh("wiese", field, meadowMaterial);
 
     // Walls: each unclaimed wall block starts a run along its map line; a block that cannot run
@@ -318,8 +319,8 @@ fbxbuild::Scene BuildLabyrinth(const LevelMap& level, LevelSummary* summary)
                     claimed[rr][cc] = true;
             }
             MeshBuilder box;
-            box.AddBox({grid.XMin(lastRow), kFloorTop, grid.ZMin(c)}, {grid.XMax(r), kWallHeight, grid.ZMax(lastColumn)},
-                       3.0, false, kCellSize);
+            box.AddBox({grid.XMin(lastRow), kFloorTop, grid.ZMin(c)},
+                       {grid.XMax(r), kWallHeight, grid.ZMax(lastColumn)}, 3.0, false, kCellSize);
             scene.AddMesh(Name("mauer", ++wallNumber, 3), box, wallMaterial);
         }
     }
@@ -335,13 +336,15 @@ fbxbuild::Scene BuildLabyrinth(const LevelMap& level, LevelSummary* summary)
             {
                 MeshBuilder tile;
                 tile.AddBox({grid.XMin(r) + kGrassInset, 0.0, grid.ZMin(c) + kGrassInset},
-                            {grid.XMax(r) - kGrassInset, kGrassHeight, grid.ZMax(c) - kGrassInset}, 3.5, false, 3.5);
+                            {grid.XMax(r) - kGrassInset, kGrassHeight, grid.ZMax(c) - kGrassInset}, 3.5,
+                            false, 3.5);
                 scene.AddMesh(Name("gras", ++grassNumber, 3), tile, grassMaterial);
             }
             else if (cell == 'c')
             {
                 MeshBuilder mesh;
-                AddCarrot(mesh, {(grid.XMin(r) + grid.XMax(r)) / 2.0, 0.0, (grid.ZMin(c) + grid.ZMax(c)) / 2.0});
+                AddCarrot(mesh,
+                          {(grid.XMin(r) + grid.XMax(r)) / 2.0, 0.0, (grid.ZMin(c) + grid.ZMax(c)) / 2.0});
                 scene.AddMesh(Name("karotte", ++carrotNumber, 2), mesh, carrotMaterial);
             }
         }

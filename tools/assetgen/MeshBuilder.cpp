@@ -101,8 +101,8 @@ void MeshBuilder::AddFlat(const std::vector<Vec3>& corners, const std::vector<UV
     AddPolygon(points, uvs);
 }
 
-void MeshBuilder::AddGrid(const Vec3& a, const Vec3& b, const Vec3& d, const UV& uvA, const UV& uvB, const UV& uvD,
-                          double maxEdge)
+void MeshBuilder::AddGrid(const Vec3& a, const Vec3& b, const Vec3& d, const UV& uvA, const UV& uvB,
+                          const UV& uvD, double maxEdge)
 {
     const Vec3 ab = b - a;
     const Vec3 ad = d - a;
@@ -128,7 +128,8 @@ void MeshBuilder::AddGrid(const Vec3& a, const Vec3& b, const Vec3& d, const UV&
         {
             const int k = j * (nu + 1) + i;
             const int l = k + nu + 1;
-            AddPolygon({points[k], points[k + 1], points[l + 1], points[l]}, {uvs[k], uvs[k + 1], uvs[l + 1], uvs[l]});
+            AddPolygon({points[k], points[k + 1], points[l + 1], points[l]},
+                       {uvs[k], uvs[k + 1], uvs[l + 1], uvs[l]});
         }
     }
 }
@@ -138,14 +139,14 @@ void MeshBuilder::AddBox(const Vec3& lo, const Vec3& hi, double uvScale, bool wi
     const double s = 1.0 / uvScale;
     // Each face counter-clockwise seen from outside (a, then b along u, d along v); u runs along the
     // face and v upwards, on the caps along -z.
-    AddGrid({lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, {lo.x * s, lo.y * s}, {hi.x * s, lo.y * s},
-            {lo.x * s, hi.y * s}, maxEdge);
+    AddGrid({lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, {lo.x * s, lo.y * s},
+            {hi.x * s, lo.y * s}, {lo.x * s, hi.y * s}, maxEdge);
     AddGrid({hi.x, lo.y, lo.z}, {lo.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {-hi.x * s, lo.y * s},
             {-lo.x * s, lo.y * s}, {-hi.x * s, hi.y * s}, maxEdge);
     AddGrid({hi.x, lo.y, hi.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, hi.z}, {-hi.z * s, lo.y * s},
             {-lo.z * s, lo.y * s}, {-hi.z * s, hi.y * s}, maxEdge);
-    AddGrid({lo.x, lo.y, lo.z}, {lo.x, lo.y, hi.z}, {lo.x, hi.y, lo.z}, {lo.z * s, lo.y * s}, {hi.z * s, lo.y * s},
-            {lo.z * s, hi.y * s}, maxEdge);
+    AddGrid({lo.x, lo.y, lo.z}, {lo.x, lo.y, hi.z}, {lo.x, hi.y, lo.z}, {lo.z * s, lo.y * s},
+            {hi.z * s, lo.y * s}, {lo.z * s, hi.y * s}, maxEdge);
     AddGrid({lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, lo.z}, {lo.x * s, -hi.z * s},
             {hi.x * s, -hi.z * s}, {lo.x * s, -lo.z * s}, maxEdge);
     if (withBottom)
@@ -153,8 +154,8 @@ void MeshBuilder::AddBox(const Vec3& lo, const Vec3& hi, double uvScale, bool wi
                 {hi.x * s, lo.z * s}, {lo.x * s, hi.z * s}, maxEdge);
 }
 
-void MeshBuilder::AddBlob(const Vec3& centre, const Vec3& radii, const Vec3& rotation, int segments, int rings,
-                          const std::function<double(const Vec3&)>& displacement, double uvRepeat)
+void MeshBuilder::AddBlob(const Vec3& centre, const Vec3& radii, const Vec3& rotation, int segments,
+                          int rings, const std::function<double(const Vec3&)>& displacement, double uvRepeat)
 {
     // Positions on a latitude-longitude grid; the poles are single points.
     std::vector<std::vector<Vec3>> grid(rings + 1, std::vector<Vec3>(segments));
@@ -164,7 +165,8 @@ void MeshBuilder::AddBlob(const Vec3& centre, const Vec3& radii, const Vec3& rot
         for (int s = 0; s < segments; ++s)
         {
             const double longitude = 360.0 * s / segments;
-            const Vec3 unit{CosDeg(latitude) * SinDeg(longitude), SinDeg(latitude), CosDeg(latitude) * CosDeg(longitude)};
+            const Vec3 unit{CosDeg(latitude) * SinDeg(longitude), SinDeg(latitude),
+                            CosDeg(latitude) * CosDeg(longitude)};
             const double d = displacement ? displacement(unit) : 1.0;
             const Vec3 local{unit.x * radii.x * d, unit.y * radii.y * d, unit.z * radii.z * d};
             grid[r][s] = centre + Rotated(local, rotation);
@@ -217,8 +219,8 @@ void MeshBuilder::AddBlob(const Vec3& centre, const Vec3& radii, const Vec3& rot
     }
 }
 
-void MeshBuilder::AddTube(const Vec3& from, const Vec3& to, double r0, double r1, int segments, double uvRepeat,
-                          double vFrom, double vTo)
+void MeshBuilder::AddTube(const Vec3& from, const Vec3& to, double r0, double r1, int segments,
+                          double uvRepeat, double vFrom, double vTo)
 {
     const Vec3 axis = Normalized(to - from);
     const Vec3 helper = std::fabs(axis.y) < 0.9 ? Vec3{0.0, 1.0, 0.0} : Vec3{1.0, 0.0, 0.0};
@@ -242,9 +244,11 @@ void MeshBuilder::AddTube(const Vec3& from, const Vec3& to, double r0, double r1
     for (int s = 0; s < segments; ++s)
     {
         const double u0 = uvRepeat * s / segments, u1 = uvRepeat * (s + 1) / segments;
-        AddPolygon({bottom[s], top[s], top[s + 1], bottom[s + 1]}, {{u0, vFrom}, {u0, vTo}, {u1, vTo}, {u1, vFrom}});
+        AddPolygon({bottom[s], top[s], top[s + 1], bottom[s + 1]},
+                   {{u0, vFrom}, {u0, vTo}, {u1, vTo}, {u1, vFrom}});
     }
-    auto cap = [this, segments](const std::vector<Vec3>& ring, bool reverse, double v) {
+    auto cap = [this, segments](const std::vector<Vec3>& ring, bool reverse, double v)
+    {
         std::vector<Vec3> corners;
         std::vector<UV> uvs;
         for (int s = 0; s < segments; ++s)

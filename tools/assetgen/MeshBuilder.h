@@ -36,7 +36,8 @@ public:
     // the walls repeat the texture every uvScale units). `withBottom` false leaves out the face
     // towards -Y, which nobody sees. Faces longer than `maxEdge` are split into a grid of quads, so
     // that lighting computed at the corners still varies along a long wall.
-    void AddBox(const Vec3& min, const Vec3& max, double uvScale, bool withBottom = true, double maxEdge = 1e9);
+    void AddBox(const Vec3& min, const Vec3& max, double uvScale, bool withBottom = true,
+                double maxEdge = 1e9);
     // A flat face split into a grid: corner a, then b and d its neighbours; c = b + d - a.
     void AddGrid(const Vec3& a, const Vec3& b, const Vec3& d, const UV& uvA, const UV& uvB, const UV& uvD,
                  double maxEdge);

@@ -81,7 +81,8 @@ fbxbuild::Scene BuildSheep()
     {
         const char* suffix = side < 0 ? "links" : "rechts";
         MeshBuilder ear;
-        ear.AddBlob({side * 0.26, 1.14, -0.68}, {0.15, 0.045, 0.075}, {0.0, 0.0, side * -25.0}, 10, 6, Smooth, 1.0);
+        ear.AddBlob({side * 0.26, 1.14, -0.68}, {0.15, 0.045, 0.075}, {0.0, 0.0, side * -25.0}, 10, 6, Smooth,
+                    1.0);
         scene.AddMesh(std::string("ohr_") + suffix, ear, skin);
 
         MeshBuilder eyeBall;
@@ -93,8 +94,10 @@ fbxbuild::Scene BuildSheep()
     {
         const char* name;
         double x, z;
-    } legs[] = {{"bein_vorn_links", -0.25, -0.42}, {"bein_vorn_rechts", 0.25, -0.42},
-                {"bein_hinten_links", -0.25, 0.58}, {"bein_hinten_rechts", 0.25, 0.58}};
+    } legs[] = {{"bein_vorn_links", -0.25, -0.42},
+                {"bein_vorn_rechts", 0.25, -0.42},
+                {"bein_hinten_links", -0.25, 0.58},
+                {"bein_hinten_rechts", 0.25, 0.58}};
     for (const auto& leg : legs)
     {
         MeshBuilder mesh;
@@ -156,8 +159,10 @@ fbxbuild::Scene BuildWolf()
     {
         const char* name;
         double x, z;
-    } legs[] = {{"bein_vorn_links", -0.17, -0.45}, {"bein_vorn_rechts", 0.17, -0.45},
-                {"bein_hinten_links", -0.17, 0.62}, {"bein_hinten_rechts", 0.17, 0.62}};
+    } legs[] = {{"bein_vorn_links", -0.17, -0.45},
+                {"bein_vorn_rechts", 0.17, -0.45},
+                {"bein_hinten_links", -0.17, 0.62},
+                {"bein_hinten_rechts", 0.17, 0.62}};
     for (const auto& leg : legs)
     {
         MeshBuilder mesh;
@@ -194,8 +199,9 @@ fbxbuild::Scene BuildMine()
     // Spikes along the six axes but the one into the ground, and the eight diagonals.
     MeshBuilder spikes;
     const double d = 0.57735026918962576;
-    const Vec3 directions[] = {{1, 0, 0},  {-1, 0, 0}, {0, 0, 1},  {0, 0, -1}, {0, 1, 0},  {d, d, d},  {d, d, -d},
-                               {-d, d, d}, {-d, d, -d}, {d, -d, d}, {d, -d, -d}, {-d, -d, d}, {-d, -d, -d}};
+    const Vec3 directions[] = {{1, 0, 0},   {-1, 0, 0},  {0, 0, 1},   {0, 0, -1},  {0, 1, 0},
+                               {d, d, d},   {d, d, -d},  {-d, d, d},  {-d, d, -d}, {d, -d, d},
+                               {d, -d, -d}, {-d, -d, d}, {-d, -d, -d}};
     for (const Vec3& direction : directions)
     {
         const double reach = direction.y < 0 ? 0.54 : 0.56;

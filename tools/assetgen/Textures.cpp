@@ -46,40 +46,48 @@ RGB Grey(double v)
 
 Image Particle()
 {
-    return Radial(64, [](double r) {
-        double t = Clamp(1.0 - r * r, 0.0, 1.0);
-        return Grey(t * t);
-    });
+    return Radial(64,
+                  [](double r)
+                  {
+                      double t = Clamp(1.0 - r * r, 0.0, 1.0);
+                      return Grey(t * t);
+                  });
 }
 
 Image BigGlow()
 {
-    return Radial(128, [](double r) {
-        double t = Clamp(1.0 - r, 0.0, 1.0);
-        return RGB{t * t * t, t * t * t * 0.95, t * t * t * 0.85};
-    });
+    return Radial(128,
+                  [](double r)
+                  {
+                      double t = Clamp(1.0 - r, 0.0, 1.0);
+                      return RGB{t * t * t, t * t * t * 0.95, t * t * t * 0.85};
+                  });
 }
 
 Image HardGlow()
 {
-    return Radial(128, [](double r) {
-        double halo = Clamp(1.0 - r, 0.0, 1.0);
-        double v = SmoothStep(0.42, 0.22, r) * 0.85 + 0.3 * halo * halo;
-        return Grey(Clamp(v, 0.0, 1.0));
-    });
+    return Radial(128,
+                  [](double r)
+                  {
+                      double halo = Clamp(1.0 - r, 0.0, 1.0);
+                      double v = SmoothStep(0.42, 0.22, r) * 0.85 + 0.3 * halo * halo;
+                      return Grey(Clamp(v, 0.0, 1.0));
+                  });
 }
 
 // A thin ring with a faint colour fringe: red outside, blue inside, like a lens halo.
 Image Halo()
 {
-    auto ring = [](double r, double centre) {
+    auto ring = [](double r, double centre)
+    {
         double d = (r - centre) / 0.07;
         double t = Clamp(1.0 - d * d, 0.0, 1.0);
         return t * t;
     };
-    return Radial(128, [&ring](double r) {
-        return RGB{0.8 * ring(r, 0.80), 0.75 * ring(r, 0.78), 0.8 * ring(r, 0.76)};
-    });
+    return Radial(128,
+                  [&ring](double r) {
+                      return RGB{0.8 * ring(r, 0.80), 0.75 * ring(r, 0.78), 0.8 * ring(r, 0.76)};
+                  });
 }
 
 Image Streaks()
@@ -151,7 +159,8 @@ Image Stone()
                 const double edge = std::min(edgeX, edgeY);
 
                 const double tint = HashUnit(row, block, 17);
-                RGB base = Mix(RGB{0.62, 0.6, 0.56}, RGB{0.7, 0.64, 0.55}, tint) * (0.85 + 0.2 * HashUnit(block, row, 19));
+                RGB base = Mix(RGB{0.62, 0.6, 0.56}, RGB{0.7, 0.64, 0.55}, tint) *
+                           (0.85 + 0.2 * HashUnit(block, row, 19));
                 double grain = TiledFbm(x / 16.0, y / 16.0, 16, 4, 23);
                 double speck = HashUnit(x, y, 29) > 0.97 ? -0.12 : 0.0;
                 RGB stone = base * (0.75 + 0.45 * grain + speck);
@@ -189,7 +198,7 @@ Image Grass()
         const double angle = scatter.Range(0, 360);
         const double length = scatter.Range(5, 13);
         const double shade = scatter.Unit();
-        RGB colour = shade < 0.15   ? RGB{0.55, 0.62, 0.2}
+        RGB colour = shade < 0.15  ? RGB{0.55, 0.62, 0.2}
                      : shade < 0.6 ? RGB{0.3, 0.62, 0.15}
                                    : RGB{0.16, 0.42, 0.08};
         colour = colour * scatter.Range(0.85, 1.15);
@@ -315,7 +324,8 @@ Image Fur()
         const double shade = scatter.Unit() < 0.5 ? 0.8 : 1.15;
         for (double t = 0; t <= length; t += 0.5)
         {
-            RGB& pixel = image.Wrapped(static_cast<int>(std::floor(x0 + slant * t)), static_cast<int>(std::floor(y0 + t)));
+            RGB& pixel = image.Wrapped(static_cast<int>(std::floor(x0 + slant * t)),
+                                       static_cast<int>(std::floor(y0 + t)));
             pixel = Mix(pixel, pixel * shade, 0.5);
         }
     }

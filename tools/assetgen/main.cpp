@@ -34,9 +34,10 @@ int main(int argc, char** argv)
     for (std::size_t i = 0; i < summaries.size(); ++i)
     {
         const assetgen::LevelSummary& s = summaries[i];
-        std::printf("%s: %d x %d cells, x %.1f..%.1f, z %.1f..%.1f, %d wall boxes, %d grass, %d carrots, %d lights\n",
-                    assetgen::LevelSources()[i].modelPath.c_str(), s.cellRows, s.cellColumns, s.xMin, s.xMax, s.zMin,
-                    s.zMax, s.walls, s.grass, s.carrots, s.lights);
+        std::printf(
+            "%s: %d x %d cells, x %.1f..%.1f, z %.1f..%.1f, %d wall boxes, %d grass, %d carrots, %d lights\n",
+            assetgen::LevelSources()[i].modelPath.c_str(), s.cellRows, s.cellColumns, s.xMin, s.xMax, s.zMin,
+            s.zMax, s.walls, s.grass, s.carrots, s.lights);
     }
     std::printf("%zu files written under %s\n", files.size(), argv[2]);
     return 0;
