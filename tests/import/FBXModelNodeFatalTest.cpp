@@ -1,0 +1,148 @@
+// Fatal imports: each ends the process with status 0 after exactly one report line, which the message
+// area holds too. Without an X display the error box prints the line to standard error, which is what
+// these tests read.
+#include "engine/FBXModelNode.h"
+#include "engine/common.h"
+#include "tests/fbx/FBXTestSupport.h"
+#include "tests/import/ImportTestSupport.h"
+#include "tests/support/GLContext.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace
+{
+// Registered in the dying process: runs at its exit, after the report, and shows what the message area
+// then holds.
+void DumpMessageArea()
+{
+    std::fprintf(stderr, "message area [%s]\n", g_message.c_str());
+}
+
+// Standard error holds exactly one report, the expected line, followed by the message area holding that
+// line and a line break, and nothing else.
+MATCHER_P(ReportsOnly, line, "reports only \"" + std::string(line) + "\"")
+{
+    *result_listener << "standard error was \"" << arg << "\"";
+    return arg == std::string(line) + "\n" + "message area [" + line + "\n]\n";
+}
+
+const std::string kModelSource = "ERROR in \"class FBXModelNode\": ";
+const std::string kUnableToImport = "(LoadModel) Unable to import scene. Maybe file is password protected.";
+const std::string kUnknownMaterial = "(ImportMaterial) Unknown type of material";
+
+struct FatalCase
+{
+    std::string name;
+    std::string file;     // handed to the constructor as it stands
+    std::string expected; // the report line
+};
+
+class ImportFatalTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+
+    void SetUp() override
+    {
+        REQUIRE_GL(SharedContext());
+        EnterSandbox();
+    }
+
+    static void ExpectFatal(const FatalCase& c)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                unsetenv("DISPLAY");
+                std::atexit(DumpMessageArea);
+                FBXModelNode node(c.file);
+            },
+            ::testing::ExitedWithCode(0), ReportsOnly(c.expected));
+    }
+
+    // Written to the working folder and named relatively: a threadsafe death test runs the test again in
+    // a new process, with a sandbox of its own, and the message must name the file the same way there.
+    static std::string Sandboxed(const std::string& name, const std::string& bytes)
+    {
+        WriteBytes(SandboxDirectory() + "/" + name, bytes);
+        return name;
+    }
+};
+
+std::string BinaryOf(const std::string& scene)
+{
+    return BinaryTwin(ReadFileBytes(FixtureSource(scene)), 7400, fbxbuild::ArrayEncoding::Zlib);
+}
+
+TEST_F(ImportFatalTest, FilesThatCannotBeOpenedOrWhoseHeaderIsRefused)
+{
+    std::string version8000 = BinaryOf("flatten");
+    ASSERT_GT(version8000.size(), 27u);
+    version8000[23] = char(8000 & 0xff);
+    version8000[24] = char(8000 >> 8);
+    const std::string folder = "a_folder.fbx";
+    mkdir((SandboxDirectory() + "/" + folder).c_str(), 0755);
+
+    const std::vector<FatalCase> cases = {
+        // The name stays as given, backslash and all, though the file is looked for as Models/...
+        {"missing", "Models\\no_such_model.fbx", "Models\\no_such_model.fbx"},
+        {"not FBX", Sandboxed("not_fbx.fbx", "This is a text file, not a scene.\n"), ""},
+        {"empty", Sandboxed("empty.fbx", ""), ""},
+        {"folder", folder, ""},
+        {"version 8000", Sandboxed("version8000.fbx", version8000), ""},
+    };
+    for (FatalCase c : cases)
+    {
+        c.expected =
+            kModelSource + "(LoadModel) Unable to load " + (c.expected.empty() ? c.file : c.expected);
+        ExpectFatal(c);
+    }
+}
+
+TEST_F(ImportFatalTest, FilesThatOpenButCannotBeRead)
+{
+    const std::string binary = BinaryOf("flatten");
+    const std::string text = ReadFileBytes(FixtureSource("flatten"));
+    const std::vector<FatalCase> cases = {
+        {"binary cut in half", Sandboxed("half_binary.fbx", binary.substr(0, binary.size() / 2)), ""},
+        {"binary cut 200 bytes before its end",
+         Sandboxed("short_binary.fbx", binary.substr(0, binary.size() - 200)), ""},
+        {"ASCII cut in half", Sandboxed("half_ascii.fbx", text.substr(0, text.size() / 2)), ""},
+    };
+    for (FatalCase c : cases)
+    {
+        c.expected = kModelSource + kUnableToImport;
+        ExpectFatal(c);
+    }
+}
+
+TEST_F(ImportFatalTest, MaterialsOfAnotherKindAndMissingTexturesEvenOnLeftOutNodes)
+{
+    const std::string missingTexture =
+        "ERROR in \"common\": (LoadTexture) Unable to load Image Textures\\no_such_grass.bmp";
+    struct Row
+    {
+        const char* scene;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"fatal_blinn", kModelSource + kUnknownMaterial},
+        // The "unknown" material sits on a node without a name, which the keep rule leaves out.
+        {"fatal_unknown_hidden", kModelSource + kUnknownMaterial},
+        // The texture belongs to a second node of an already taken name.
+        {"fatal_missing_texture", missingTexture},
+    };
+    for (const Row& row : rows)
+    {
+        ExpectFatal({std::string(row.scene) + " ascii", FixtureSource(row.scene), row.expected});
+        ExpectFatal({std::string(row.scene) + " binary",
+                     Sandboxed(std::string(row.scene) + "_binary.fbx", BinaryOf(row.scene)), row.expected});
+    }
+}
+} // namespace
