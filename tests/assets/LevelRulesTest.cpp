@@ -1,45 +1,25 @@
-// The rules the labyrinths must keep for the game to work, checked on the scenes the tool writes
-// (which the file tests tie to the committed bytes): node names and kinds, boxes and heights, clear
-// start places, every grass and carrot reachable by the sheep, a wolf that keeps to the corridors,
-// the lights, the map view's bounds.
+// The rules the labyrinths must keep for the game to work, checked on the committed model files read
+// through our FBX reader and flattened as the game's import does: node names and kinds, boxes and
+// heights, clear start places, every grass and carrot reachable by the sheep, a wolf that keeps to the
+// corridors, the lights, the map view's bounds, and what each mesh needs to be drawn as meant.
 //
-// Boxes follow the game: a node's box is the box of its control points placed by the node's
-// transform (the tool writes translations only), and two boxes touch unless they are apart on an axis,
-// so touching faces count.
-#include "tools/assetgen/Assets.h"
-#include "tools/assetgen/Labyrinth.h"
+// Two boxes touch unless they are apart on an axis, as in the game: touching faces count.
+#include "tests/assets/ImportedModel.h"
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <gtest/gtest.h>
-#include <map>
 #include <set>
 
 namespace
 {
 
-struct Box
-{
-    double x0, x1, y0, y1, z0, z1;
-};
+using Box = ImportedBox;
 
 bool Touch(const Box& a, const Box& b)
 {
     return !(a.x0 > b.x1 || a.x1 < b.x0 || a.y0 > b.y1 || a.y1 < b.y0 || a.z0 > b.z1 || a.z1 < b.z0);
-}
-
-Box NodeBox(const fbxbuild::Node& node)
-{
-    EXPECT_TRUE(node.rotation.x == 0 && node.rotation.y == 0 && node.rotation.z == 0) << node.name;
-    EXPECT_TRUE(node.scaling.x == 1 && node.scaling.y == 1 && node.scaling.z == 1) << node.name;
-    const fbxbuild::Vec3& t = node.translation;
-    Box box{1e300, -1e300, 1e300, -1e300, 1e300, -1e300};
-    for (const fbxbuild::Vec3& p : node.mesh->controlPoints)
-    {
-        box = {std::min(box.x0, p.x + t.x), std::max(box.x1, p.x + t.x), std::min(box.y0, p.y + t.y),
-               std::max(box.y1, p.y + t.y), std::min(box.z0, p.z + t.z), std::max(box.z1, p.z + t.z)};
-    }
-    return box;
 }
 
 bool StartsWith(const std::string& name, const char* prefix)
@@ -50,14 +30,12 @@ bool StartsWith(const std::string& name, const char* prefix)
 // The square a model sweeps while it turns in place at the origin, with its height: the sheep and the
 // wolf only ever turn by 90 degrees on the spot, so any place where this is clear is one where they
 // can face every way.
-Box TurningBox(const fbxbuild::Scene& model)
+Box TurningBox(const ImportedModel& model)
 {
     double reach = 0.0, y0 = 1e300, y1 = -1e300;
-    for (const fbxbuild::Node& node : model.nodes)
+    for (const ImportedMesh& mesh : model.meshes)
     {
-        if (!node.mesh)
-            continue;
-        const Box b = NodeBox(node);
+        const Box& b = mesh.box;
         reach = std::max({reach, std::fabs(b.x0), std::fabs(b.x1), std::fabs(b.z0), std::fabs(b.z1)});
         y0 = std::min(y0, b.y0);
         y1 = std::max(y1, b.y1);
@@ -73,46 +51,62 @@ Box At(const Box& b, double x, double z)
 struct Level
 {
     int number;
-    assetgen::LevelSummary summary;
-    fbxbuild::Scene scene;
-    std::vector<Box> walls;
-    std::vector<Box> grass;
-    std::vector<Box> carrots;
+    ImportedModel model;
+    std::vector<Box> walls, grass, carrots;
+    Box bounds; // of the walls
     double sheepX, sheepZ, wolfX, wolfZ;
 };
+
+const char* const kFiles[] = {"Models/labyrinth_level_1.fbx", "Models/labyrinth_level_2.fbx",
+                              "Models/schafprot.fbx", "Models/wolfprot.fbx", "Models/mine.fbx"};
 
 class LevelRulesTest : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
-        std::vector<assetgen::LevelSummary> summaries;
-        std::string error;
-        ASSERT_TRUE(assetgen::BuildModelScenes(ASSET_SOURCE_DIR, scenes, error, &summaries)) << error;
-        ASSERT_EQ(5u, scenes.size());
+        for (const char* file : kFiles)
+        {
+            ImportedModel model;
+            std::string error;
+            ASSERT_TRUE(ImportModel(std::string(ASSET_SOURCE_DIR) + "/" + file, model, error))
+                << file << ": " << error;
+            models.push_back(model);
+        }
         const double wolfStarts[2][2] = {{-39.0, -10.0}, {5.0, -10.0}};
         for (int i = 0; i < 2; ++i)
         {
-            Level level{i + 1, summaries[i],     scenes[i].scene, {}, {}, {}, -5.0,
-                        -10.0, wolfStarts[i][0], wolfStarts[i][1]};
-            for (const fbxbuild::Node& node : level.scene.nodes)
+            Level level{i + 1,
+                        models[i],
+                        {},
+                        {},
+                        {},
+                        {1e300, -1e300, 0, 0, 1e300, -1e300},
+                        -5.0,
+                        -10.0,
+                        wolfStarts[i][0],
+                        wolfStarts[i][1]};
+            for (const ImportedMesh& mesh : level.model.meshes)
             {
-                if (!node.mesh)
-                    continue;
-                if (StartsWith(node.name, "mauer"))
-                    level.walls.push_back(NodeBox(node));
-                else if (StartsWith(node.name, "gras"))
-                    level.grass.push_back(NodeBox(node));
-                else if (StartsWith(node.name, "karotte"))
-                    level.carrots.push_back(NodeBox(node));
+                if (StartsWith(mesh.name, "mauer"))
+                {
+                    level.walls.push_back(mesh.box);
+                    Box& b = level.bounds;
+                    b = {std::min(b.x0, mesh.box.x0), std::max(b.x1, mesh.box.x1), 0, 0,
+                         std::min(b.z0, mesh.box.z0), std::max(b.z1, mesh.box.z1)};
+                }
+                else if (StartsWith(mesh.name, "gras"))
+                    level.grass.push_back(mesh.box);
+                else if (StartsWith(mesh.name, "karotte"))
+                    level.carrots.push_back(mesh.box);
             }
             levels.push_back(level);
         }
     }
 
-    static const fbxbuild::Scene& Sheep() { return scenes[2].scene; }
-    static const fbxbuild::Scene& Wolf() { return scenes[3].scene; }
-    static const fbxbuild::Scene& Mine() { return scenes[4].scene; }
+    static const ImportedModel& Sheep() { return models[2]; }
+    static const ImportedModel& Wolf() { return models[3]; }
+    static const ImportedModel& Mine() { return models[4]; }
 
     static bool TouchesWall(const Level& level, const Box& box)
     {
@@ -120,52 +114,73 @@ protected:
                            [&box](const Box& w) { return Touch(box, w); });
     }
 
-    static std::vector<assetgen::ModelScene> scenes;
+    static std::vector<ImportedModel> models;
     static std::vector<Level> levels;
 };
 
-std::vector<assetgen::ModelScene> LevelRulesTest::scenes;
+std::vector<ImportedModel> LevelRulesTest::models;
 std::vector<Level> LevelRulesTest::levels;
 
 } // namespace
 
-// Node names: unique within each file; in a labyrinth every mesh is a wall, grass, a carrot, or scenery
-// kept strictly below y = 0 so that it can never be the first node a collision search finds.
+// Node names: unique within each file (the import would drop a repeated one); in a labyrinth every
+// mesh is a wall, grass, a carrot, or scenery kept strictly below y = 0 so that it can never be the
+// first node a collision search finds.
 TEST_F(LevelRulesTest, NamesAndScenery)
 {
-    for (const assetgen::ModelScene& model : scenes)
+    for (std::size_t i = 0; i < models.size(); ++i)
     {
-        SCOPED_TRACE(model.path);
-        std::set<std::string> names;
-        for (const fbxbuild::Node& node : model.scene.nodes)
-        {
-            EXPECT_FALSE(node.name.empty());
-            EXPECT_TRUE(names.insert(node.name).second) << "duplicate name " << node.name;
-        }
+        SCOPED_TRACE(kFiles[i]);
+        EXPECT_EQ(0, models[i].droppedNames);
+        EXPECT_FALSE(models[i].meshes.empty());
     }
     for (const Level& level : levels)
     {
         SCOPED_TRACE("level " + std::to_string(level.number));
         int scenery = 0;
-        for (const fbxbuild::Node& node : level.scene.nodes)
+        for (const ImportedMesh& mesh : level.model.meshes)
         {
-            if (!node.mesh || StartsWith(node.name, "mauer") || StartsWith(node.name, "gras") ||
-                StartsWith(node.name, "karotte"))
+            if (StartsWith(mesh.name, "mauer") || StartsWith(mesh.name, "gras") ||
+                StartsWith(mesh.name, "karotte"))
                 continue;
             ++scenery;
-            EXPECT_LT(NodeBox(node).y1, 0.0) << node.name << " could touch the sheep or the wolf";
+            EXPECT_LT(mesh.box.y1, 0.0) << mesh.name << " could touch the sheep or the wolf";
         }
         EXPECT_GT(scenery, 0);
-        EXPECT_EQ(level.summary.walls, static_cast<int>(level.walls.size()));
-        EXPECT_EQ(level.summary.grass, static_cast<int>(level.grass.size()));
+        EXPECT_GT(level.walls.size(), 20u);
+        EXPECT_GT(level.grass.size(), 20u);
         EXPECT_GE(level.carrots.size(), 3u) << "a handful of carrots";
         EXPECT_LE(level.carrots.size(), 8u) << "a handful of carrots";
     }
 }
 
+// Every mesh is drawn as meant: a Lambert or Phong material with "TransparencyFactor" 0 (the game's
+// alpha is 1 - factor), one normal per control point, texture coordinates wherever there is a texture,
+// and the texture a file under Textures/.
+TEST_F(LevelRulesTest, MeshesCarryWhatDrawingNeeds)
+{
+    for (std::size_t i = 0; i < models.size(); ++i)
+    {
+        for (const ImportedMesh& mesh : models[i].meshes)
+        {
+            SCOPED_TRACE(std::string(kFiles[i]) + " " + mesh.name);
+            EXPECT_TRUE(mesh.lambertOrPhong);
+            EXPECT_EQ(0.0, mesh.transparency);
+            EXPECT_EQ(mesh.controlPoints, mesh.normals);
+            if (!mesh.texture.empty())
+            {
+                EXPECT_GT(mesh.uvs, 0);
+                std::string path = std::string(ASSET_SOURCE_DIR) + "/" + mesh.texture;
+                std::replace(path.begin(), path.end(), '\\', '/');
+                EXPECT_TRUE(std::ifstream(path).good()) << mesh.texture;
+            }
+        }
+    }
+}
+
 // Grass lies from 0 to 0.1 (inside the sheep's height); walls stand half as high again as the sheep,
-// above the wolf's ears, and are thicker than a step of 5 units per second in a frame of 0.2 s; everything
-// that plays fits the map view (x -60..60, z -100..100).
+// above the wolf's ears, and are thicker than a step of 5 units per second in a frame of 0.2 s;
+// everything that plays fits the map view (x -60..60, z -100..100).
 TEST_F(LevelRulesTest, BoxesAndHeights)
 {
     const Box sheep = TurningBox(Sheep());
@@ -220,17 +235,18 @@ TEST_F(LevelRulesTest, EveryGrassAndCarrotIsReachable)
     for (const Level& level : levels)
     {
         SCOPED_TRACE("level " + std::to_string(level.number));
-        const int nx = static_cast<int>((level.summary.xMax - level.summary.xMin) / step) + 1;
-        const int nz = static_cast<int>((level.summary.zMax - level.summary.zMin) / step) + 1;
+        const Box& bounds = level.bounds;
+        const int nx = static_cast<int>((bounds.x1 - bounds.x0) / step) + 1;
+        const int nz = static_cast<int>((bounds.z1 - bounds.z0) / step) + 1;
         // Lattice point (i, j) sits at the start plus whole steps, so the start is on it.
-        const int i0 = static_cast<int>(std::floor((level.sheepX - level.summary.xMin) / step));
-        const int j0 = static_cast<int>(std::floor((level.sheepZ - level.summary.zMin) / step));
+        const int i0 = static_cast<int>(std::floor((level.sheepX - bounds.x0) / step));
+        const int j0 = static_cast<int>(std::floor((level.sheepZ - bounds.z0) / step));
         auto x = [&](int i) { return level.sheepX + (i - i0) * step; };
         auto z = [&](int j) { return level.sheepZ + (j - j0) * step; };
         std::vector<char> state(static_cast<std::size_t>(nx) * nz, 0); // 0 unknown, 1 reached, 2 blocked
-        std::vector<std::pair<int, int>> queue{{i0, j0}};
         ASSERT_FALSE(TouchesWall(level, At(sheep, x(i0), z(j0))));
         state[static_cast<std::size_t>(i0) * nz + j0] = 1;
+        std::vector<std::pair<int, int>> queue{{i0, j0}};
         std::vector<std::pair<int, int>> reached;
         while (!queue.empty())
         {
@@ -264,10 +280,10 @@ TEST_F(LevelRulesTest, EveryGrassAndCarrotIsReachable)
     }
 }
 
-// The wolf as the game moves it, on its own box: straight on at 5 units per second in frames of 1/60 s;
-// at a wall a step of 1.5 back and, in the next frame instead of a move, a turn by +-90 degrees drawn
-// from the game's generator. Over ten minutes it must never end a frame inside a wall after its step
-// back, never leave the maze, and get around (reach most of the cells).
+// The wolf as the game moves it, on its turning box: straight on at 5 units per second in frames of
+// 1/60 s; at a wall a step of 1.5 back and, in the next frame instead of a move, a turn by +-90
+// degrees drawn from the game's generator. Over ten minutes it must never stay inside a wall after
+// its steps back, never leave the maze, and get around (reach a good part of the maze).
 TEST_F(LevelRulesTest, WolfKeepsToTheCorridors)
 {
     const Box wolfBox = TurningBox(Wolf());
@@ -283,7 +299,7 @@ TEST_F(LevelRulesTest, WolfKeepsToTheCorridors)
         double x = level.wolfX, z = level.wolfZ, heading = 0.0;
         bool mustTurn = false;
         int turnDirection = 1;
-        std::set<std::pair<int, int>> cells;
+        std::set<std::pair<int, int>> places;
         int stuckFrames = 0;
         const double dt = 1.0 / 60.0;
         for (int frame = 0; frame < 60 * 600; ++frame)
@@ -309,59 +325,48 @@ TEST_F(LevelRulesTest, WolfKeepsToTheCorridors)
                 stuckFrames = TouchesWall(level, At(wolfBox, x, z)) ? stuckFrames + 1 : 0;
                 ASSERT_LT(stuckFrames, 8) << "the wolf is stuck in a wall at x " << x << ", z " << z;
             }
-            ASSERT_TRUE(x > level.summary.xMin && x < level.summary.xMax && z > level.summary.zMin &&
-                        z < level.summary.zMax)
+            ASSERT_TRUE(x > level.bounds.x0 && x < level.bounds.x1 && z > level.bounds.z0 &&
+                        z < level.bounds.z1)
                 << "the wolf left the maze at frame " << frame;
-            cells.insert({static_cast<int>(std::floor(x / 8.5)), static_cast<int>(std::floor(z / 8.5))});
+            places.insert({static_cast<int>(std::floor(x / 8.5)), static_cast<int>(std::floor(z / 8.5))});
         }
-        const int total = level.summary.cellRows * level.summary.cellColumns;
-        EXPECT_GT(static_cast<int>(cells.size()), total / 4)
-            << "the wolf reached " << cells.size() << " of " << total;
+        const int total = static_cast<int>((level.bounds.x1 - level.bounds.x0) / 8.5) *
+                          static_cast<int>((level.bounds.z1 - level.bounds.z0) / 8.5);
+        EXPECT_GT(static_cast<int>(places.size()), total / 4)
+            << "the wolf reached " << places.size() << " of " << total;
     }
 }
 
 // At most seven lights across a level, the sheep and the wolf (only the first seven are applied); none
-// in the mine, which every drop imports again; point lights above the walls and over the maze so
-// that their flares show from the follow camera.
+// in the mine, which every drop imports again; point lights (type 0) above the walls and over the maze
+// so that their flares show from the follow camera.
 TEST_F(LevelRulesTest, Lights)
 {
-    auto lightsOf = [](const fbxbuild::Scene& scene)
-    {
-        std::vector<const fbxbuild::Node*> lights;
-        for (const fbxbuild::Node& node : scene.nodes)
-        {
-            if (node.light)
-                lights.push_back(&node);
-        }
-        return lights;
-    };
-    EXPECT_TRUE(lightsOf(Mine()).empty());
+    EXPECT_TRUE(Mine().lights.empty());
     for (const Level& level : levels)
     {
         SCOPED_TRACE("level " + std::to_string(level.number));
-        const auto lights = lightsOf(level.scene);
-        EXPECT_LE(lights.size() + lightsOf(Sheep()).size() + lightsOf(Wolf()).size(), 7u);
-        EXPECT_EQ(level.summary.lights, static_cast<int>(lights.size()));
+        EXPECT_LE(level.model.lights.size() + Sheep().lights.size() + Wolf().lights.size(), 7u);
         int points = 0;
-        for (const fbxbuild::Node* light : lights)
+        for (const ImportedLight& light : level.model.lights)
         {
-            if (light->light->type != fbxbuild::LightType::Point)
+            EXPECT_TRUE(light.type == 0 || light.type == 1) << light.type;
+            if (light.type != 0)
                 continue;
             ++points;
-            const fbxbuild::Vec3& p = light->translation;
-            EXPECT_GT(p.y, assetgen::kWallHeight + 5.0);
-            EXPECT_TRUE(p.x > level.summary.xMin && p.x < level.summary.xMax && p.z > level.summary.zMin &&
-                        p.z < level.summary.zMax);
+            EXPECT_GT(light.y, level.walls.front().y1 + 5.0);
+            EXPECT_TRUE(light.x > level.bounds.x0 && light.x < level.bounds.x1 && light.z > level.bounds.z0 &&
+                        light.z < level.bounds.z1);
         }
         EXPECT_GE(points, 3);
     }
 }
 
-// Level 2 is the larger level: more cells and more grass.
+// Level 2 is the larger level: more ground inside its walls and more grass.
 TEST_F(LevelRulesTest, SecondLevelIsLarger)
 {
     ASSERT_EQ(2u, levels.size());
-    EXPECT_GT(levels[1].summary.cellRows * levels[1].summary.cellColumns,
-              levels[0].summary.cellRows * levels[0].summary.cellColumns);
+    auto area = [](const Box& b) { return (b.x1 - b.x0) * (b.z1 - b.z0); };
+    EXPECT_GT(area(levels[1].bounds), area(levels[0].bounds));
     EXPECT_GT(levels[1].grass.size(), levels[0].grass.size());
 }

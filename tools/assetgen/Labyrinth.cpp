@@ -260,7 +260,7 @@ fbxbuild::Scene BuildLabyrinth(const LevelMap& level, LevelSummary* summary)
     Surface lawn;
     lawn.diffuse = {0.42, 0.46, 0.36};
     lawn.ambient = {0.6, 0.65, 0.5};
-    lawn.texture = "grass.bmp";
+    lawn.texture = "lawn.bmp";
     const int grassMaterial = scene.Material("rasen", lawn);
     Surface carrot;
     carrot.diffuse = {0.5, 0.5, 0.5};

@@ -213,6 +213,39 @@ Image Grass()
     return image;
 }
 
+// The grass the sheep eats: the same blades, sprinkled with small white and yellow flowers so that
+// it stands out from the meadow around the maze.
+Image Lawn()
+{
+    Image image = Grass();
+    const int size = image.Width();
+    Scatter scatter(47);
+    for (int flower = 0; flower < 28; ++flower)
+    {
+        const int cx = static_cast<int>(scatter.Range(0, size));
+        const int cy = static_cast<int>(scatter.Range(0, size));
+        const RGB petals = scatter.Unit() < 0.6 ? RGB{0.97, 0.96, 0.9} : RGB{1.0, 0.85, 0.2};
+        const double turn = scatter.Range(0, 72);
+        for (int dy = -9; dy <= 9; ++dy)
+        {
+            for (int dx = -9; dx <= 9; ++dx)
+            {
+                // Five round petals around a yellow heart.
+                // cos(5a) = 16c^5 - 20c^3 + 5c, with c the cosine of the turned direction.
+                const double r = std::sqrt(double(dx * dx + dy * dy));
+                const double c = r > 0.0 ? (dx * CosDeg(turn) - dy * SinDeg(turn)) / r : 1.0;
+                const double petal = 6.0 + 3.0 * (16.0 * c * c * c * c * c - 20.0 * c * c * c + 5.0 * c);
+                RGB& pixel = image.Wrapped(cx + dx, cy + dy);
+                if (r <= 2.5)
+                    pixel = RGB{0.95, 0.7, 0.1};
+                else if (r <= petal)
+                    pixel = Mix(pixel, petals * (1.0 - 0.25 * r / 9.0), SmoothStep(petal, petal - 1.5, r));
+            }
+        }
+    }
+    return image;
+}
+
 // A trodden path: brown earth with pebbles, each lit from the upper left.
 Image Ground()
 {
@@ -396,6 +429,7 @@ std::vector<TextureAsset> MakeTextures()
     textures.push_back({"Particle.bmp", Particle()});
     textures.push_back({"stone.bmp", Stone()});
     textures.push_back({"grass.bmp", Grass()});
+    textures.push_back({"lawn.bmp", Lawn()});
     textures.push_back({"ground.bmp", Ground()});
     textures.push_back({"wool.bmp", Wool()});
     textures.push_back({"skin.bmp", Skin()});
