@@ -1,96 +1,110 @@
-// Walk of an FBXScene the way the game's import flattens it.
+// Imports through FBXModelNode, and counts through our scene reader what the import left out.
 #include "tests/assets/ImportedModel.h"
 
-#include "engine/AffineMatrix.h"
-#include "engine/BoundingBox.h"
+#include "engine/FBXModelNode.h"
+#include "engine/Light.h"
 #include "engine/fbx/FBXScene.h"
+#include "engine/platform.h"
+#include "tests/support/GLContext.h"
 
-#include <algorithm>
-#include <set>
+#include <IL/il.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 
 namespace
 {
 
-void Walk(const FBXNode& node, ImportedModel& model, std::set<std::string>& names)
+const char* g_importing = nullptr;
+
+// ReportError ends the process with status 0, which a test runner would take for success.
+void FailIfImporting()
 {
-    if (node.Mesh() && names.count(node.Name()))
-        ++model.droppedNames;
-    const Vector4& t = node.GeometricTranslation();
-    const Vector4& r = node.GeometricRotation();
-    const Vector4& s = node.GeometricScaling();
-    const AffineMatrix placement = node.GlobalTransform() * AffineMatrix(t, r, s);
-    if (const FBXMesh* mesh = node.Mesh())
+    if (g_importing)
     {
-        const std::vector<Vector4>& points = mesh->ControlPoints();
-        if (!node.Name().empty() && mesh->PolygonCount() > 0 && !points.empty() &&
-            names.insert(node.Name()).second)
-        {
-            double e[6] = {points[0].x, points[0].x, points[0].y, points[0].y, points[0].z, points[0].z};
-            for (const Vector4& p : points)
-            {
-                e[0] = std::min(e[0], p.x);
-                e[1] = std::max(e[1], p.x);
-                e[2] = std::min(e[2], p.y);
-                e[3] = std::max(e[3], p.y);
-                e[4] = std::min(e[4], p.z);
-                e[5] = std::max(e[5], p.z);
-            }
-            const auto x =
-                BoundingBox::Transformed(placement, BoundingBox(e[0], e[1], e[2], e[3], e[4], e[5]))
-                    .GetExtents();
-            ImportedMesh imported{node.Name(),
-                                  {x[0], x[1], x[2], x[3], x[4], x[5]},
-                                  mesh->ControlPointCount(),
-                                  mesh->PolygonCount(),
-                                  0,
-                                  0,
-                                  false,
-                                  0.0,
-                                  ""};
-            if (const FBXLayer* layer = mesh->Layer(0))
-            {
-                if (layer->normals)
-                    imported.normals = static_cast<int>(layer->normals->directArray.size());
-                if (layer->uvs)
-                    imported.uvs = static_cast<int>(layer->uvs->directArray.size());
-                if (layer->textures && layer->textures->referenceMode != FBXReferenceMode::Index &&
-                    !layer->textures->directArray.empty() && layer->textures->directArray[0])
-                    imported.texture = layer->textures->directArray[0]->fileName;
-                if (layer->materials && !layer->materials->directArray.empty() &&
-                    layer->materials->directArray[0])
-                {
-                    const FBXMaterial& material = *layer->materials->directArray[0];
-                    imported.lambertOrPhong = material.IsLambert() || material.IsPhong();
-                    imported.transparency = material.transparencyFactor;
-                }
-            }
-            model.meshes.push_back(imported);
-        }
+        std::fprintf(stderr, "the import of %s ended the process with a fatal report\n", g_importing);
+        std::_Exit(1);
     }
-    if (const FBXLight* light = node.Light())
+}
+
+// One context for the whole run, on purpose never released: tearing it down unloads the Mesa driver,
+// whose few kept bytes would then show in the sanitizer's leak report without a module to suppress.
+GLContext* SharedContext()
+{
+    static GLContext* context = nullptr;
+    if (!context)
     {
-        const Vector4 at = placement.GetTranslation();
-        model.lights.push_back({light->LightType(), at.x, at.y, at.z});
+        context = new GLContext(16, 16);
+        ilInit();
+        std::atexit(FailIfImporting);
     }
+    return context;
+}
+
+void CountNamedMeshes(const FBXNode& node, int& count)
+{
+    if (node.Mesh() && !node.Name().empty() && node.Mesh()->PolygonCount() > 0)
+        ++count;
     for (int i = 0; i < node.ChildCount(); ++i)
-        Walk(*node.Child(i), model, names);
+        CountNamedMeshes(*node.Child(i), count);
 }
 
 } // namespace
 
-bool ImportModel(const std::string& path, ImportedModel& model, std::string& error)
+bool ImportModel(const std::string& file, ImportedModel& model, std::string& error)
 {
     model = ImportedModel();
+    GLContext* context = SharedContext();
+    if (!context->Ok())
+    {
+        error = "no offscreen OpenGL context: " + context->Error();
+        return false;
+    }
+    if (chdir(ASSET_SOURCE_DIR) != 0)
+    {
+        error = "cannot enter " + std::string(ASSET_SOURCE_DIR);
+        return false;
+    }
+
+    g_lights.clear();
+    g_importing = file.c_str();
+    {
+        const FBXModelNode root(file);
+        g_importing = nullptr;
+        for (const auto& [name, node] : root.children)
+        {
+            BoundingBox box(0, 0, 0, 0, 0, 0);
+            ImportedMesh mesh{name,
+                              {0, 0, 0, 0, 0, 0},
+                              node->vertexCount,
+                              node->polygonCount,
+                              node->normalCount,
+                              node->uvCount,
+                              node->material != nullptr,
+                              node->material ? node->material->diffuse[3] : 0.0f,
+                              node->texture != 0};
+            if (node->GetWorldBoundingBox(box, Vector4(0.0, 0.0, 0.0, 1.0), 0.0))
+            {
+                const auto e = box.GetExtents();
+                mesh.box = {e[0], e[1], e[2], e[3], e[4], e[5]};
+            }
+            model.meshes.push_back(mesh);
+        }
+    }
+    for (const Light* light : g_lights)
+        model.lights.push_back({light->type, light->position[0], light->position[1], light->position[2]});
+    g_lights.clear();
+
     FBXScene scene;
-    const FBXResult result = scene.ReadFile(path);
+    const FBXResult result = scene.ReadFile(NativePath(file));
     if (!result.Ok())
     {
         error = result.reason;
         return false;
     }
-    std::set<std::string> names;
-    const FBXNode& root = scene.Root();
-    for (int i = 0; i < root.ChildCount(); ++i)
-        Walk(*root.Child(i), model, names);
+    int named = 0;
+    CountNamedMeshes(scene.Root(), named);
+    model.droppedNames = named - static_cast<int>(model.meshes.size());
     return true;
 }

@@ -1,7 +1,6 @@
-// A committed model file as the game's import sees it, read through our FBX reader: the scene walked
-// depth first (a node before its children), every mesh node with a name and a polygon kept under its
-// name (the first of a name wins), placed by its global transform after its geometric offset; every
-// light node counted with its type and place. No OpenGL: the level rules need boxes and names only.
+// A committed model file as the game's own import makes it (FBXModelNode on an offscreen context,
+// textures loaded through the game's loader from the working directory): the kept nodes with their
+// boxes and what drawing needs, and the lights the import adds. The level rules are checked on this.
 #pragma once
 
 #include <string>
@@ -15,28 +14,31 @@ struct ImportedBox
 struct ImportedMesh
 {
     std::string name;
-    ImportedBox box; // of the control points, placed in the model
+    ImportedBox box; // the node's box placed by its transform, for an object at the origin, heading 0
     int controlPoints;
     int polygons;
-    int normals;         // layer 0's normal values
-    int uvs;             // layer 0's texture coordinates
-    bool lambertOrPhong; // the first material passes one of the two class tests
-    double transparency; // its "TransparencyFactor"
-    std::string texture; // "FileName" of layer 0's first texture, or ""
+    int normals;
+    int uvs;
+    bool hasMaterial;
+    float alpha;   // of the material's diffuse colour: 1 - "TransparencyFactor"
+    bool textured; // a texture was loaded for the node
 };
 
 struct ImportedLight
 {
-    int type; // "LightType"
+    int type; // the Light's type: 0 point, 1 directional, 2 spot
     double x, y, z;
 };
 
 struct ImportedModel
 {
-    std::vector<ImportedMesh> meshes; // in the order of the walk
+    std::vector<ImportedMesh> meshes; // the file node's children, in name order
     std::vector<ImportedLight> lights;
-    int droppedNames = 0; // mesh nodes left out because an earlier node had their name
+    // Mesh nodes with a name and a polygon in the file that the import did not keep: a repeated name.
+    int droppedNames = 0;
 };
 
-// False, with the reader's reason, when the file cannot be read.
-bool ImportModel(const std::string& path, ImportedModel& model, std::string& error);
+// Imports `file` ("Models\labyrinth_level_1.fbx", as the game names it) with the repository as the
+// working directory. A failed import ends the process, as it ends the game; this turns that into a
+// failing exit status with a message. False when no GL context can be had.
+bool ImportModel(const std::string& file, ImportedModel& model, std::string& error);

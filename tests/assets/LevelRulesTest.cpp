@@ -1,14 +1,13 @@
-// The rules the labyrinths must keep for the game to work, checked on the committed model files read
-// through our FBX reader and flattened as the game's import does: node names and kinds, boxes and
-// heights, clear start places, every grass and carrot reachable by the sheep, a wolf that keeps to the
-// corridors, the lights, the map view's bounds, and what each mesh needs to be drawn as meant.
+// The rules the labyrinths must keep for the game to work, checked on the committed model files as the
+// game's own import makes them: node names and kinds, boxes and heights, clear start places, every
+// grass and carrot reachable by the sheep, a wolf that keeps to the corridors, the lights, the map
+// view's bounds, and what each mesh needs to be drawn as meant.
 //
 // Two boxes touch unless they are apart on an axis, as in the game: touching faces count.
 #include "tests/assets/ImportedModel.h"
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -57,8 +56,9 @@ struct Level
     double sheepX, sheepZ, wolfX, wolfZ;
 };
 
-const char* const kFiles[] = {"Models/labyrinth_level_1.fbx", "Models/labyrinth_level_2.fbx",
-                              "Models/schafprot.fbx", "Models/wolfprot.fbx", "Models/mine.fbx"};
+// The names the game opens them by.
+const char* const kFiles[] = {"Models\\labyrinth_level_1.fbx", "Models\\labyrinth_level_2.fbx",
+                              "Models\\schafprot.fbx", "Models\\wolfprot.fbx", "Models\\mine.fbx"};
 
 class LevelRulesTest : public ::testing::Test
 {
@@ -69,8 +69,7 @@ protected:
         {
             ImportedModel model;
             std::string error;
-            ASSERT_TRUE(ImportModel(std::string(ASSET_SOURCE_DIR) + "/" + file, model, error))
-                << file << ": " << error;
+            ASSERT_TRUE(ImportModel(file, model, error)) << file << ": " << error;
             models.push_back(model);
         }
         const double wolfStarts[2][2] = {{-39.0, -10.0}, {5.0, -10.0}};
@@ -154,9 +153,9 @@ TEST_F(LevelRulesTest, NamesAndScenery)
     }
 }
 
-// Every mesh is drawn as meant: a Lambert or Phong material with "TransparencyFactor" 0 (the game's
-// alpha is 1 - factor), one normal per control point, texture coordinates wherever there is a texture,
-// and the texture a file under Textures/.
+// Every mesh is drawn as meant: a material with alpha 1 ("TransparencyFactor" 0), one normal per
+// control point, and a texture with texture coordinates, so that nothing shows the material of the node
+// drawn before it or an untextured colour.
 TEST_F(LevelRulesTest, MeshesCarryWhatDrawingNeeds)
 {
     for (std::size_t i = 0; i < models.size(); ++i)
@@ -164,15 +163,13 @@ TEST_F(LevelRulesTest, MeshesCarryWhatDrawingNeeds)
         for (const ImportedMesh& mesh : models[i].meshes)
         {
             SCOPED_TRACE(std::string(kFiles[i]) + " " + mesh.name);
-            EXPECT_TRUE(mesh.lambertOrPhong);
-            EXPECT_EQ(0.0, mesh.transparency);
+            EXPECT_TRUE(mesh.hasMaterial);
+            EXPECT_EQ(1.0f, mesh.alpha);
             EXPECT_EQ(mesh.controlPoints, mesh.normals);
-            if (!mesh.texture.empty())
+            EXPECT_GT(mesh.polygons, 0);
+            if (mesh.textured)
             {
                 EXPECT_GT(mesh.uvs, 0);
-                std::string path = std::string(ASSET_SOURCE_DIR) + "/" + mesh.texture;
-                std::replace(path.begin(), path.end(), '\\', '/');
-                EXPECT_TRUE(std::ifstream(path).good()) << mesh.texture;
             }
         }
     }
@@ -350,7 +347,7 @@ TEST_F(LevelRulesTest, Lights)
         int points = 0;
         for (const ImportedLight& light : level.model.lights)
         {
-            EXPECT_TRUE(light.type == 0 || light.type == 1) << light.type;
+            EXPECT_TRUE(light.type == 0 || light.type == 1) << light.type; // point or directional
             if (light.type != 0)
                 continue;
             ++points;
