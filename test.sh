@@ -17,3 +17,19 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DMAZE_SANITIZE=ON -DMAZE_BENCHMARKS=OFF >/dev/null
 cmake --build build/asan -j"$jobs"
 (cd build/asan && ctest --output-on-failure -j"$jobs" --timeout 900 -LE nosan)
+
+# The FBX reader under libFuzzer (clang, ASan, UBSan) for a bounded time, seeded with our fixtures
+# (inputs that once crashed it are kept in tests/data/fbx/crashes and replayed first) and the shared
+# corpus. A crash fails the run and leaves its input in build/fuzz/artifacts.
+fuzz_seconds=${MAZE_FUZZ_SECONDS:-120}
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAZE_FUZZ=ON \
+    -DMAZE_BENCHMARKS=OFF >/dev/null
+cmake --build build/fuzz -j"$jobs" --target fbx_fuzz
+mkdir -p build/fuzz/corpus build/fuzz/artifacts
+seeds=(tests/data/fbx)
+if [ -d ../shared/fbx-corpus/files ]; then
+    seeds+=(../shared/fbx-corpus/files ../shared/fbx-corpus/malformed)
+fi
+build/fuzz/tests/fuzz/fbx_fuzz -max_total_time="$fuzz_seconds" -max_len=131072 -timeout=10 \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=build/fuzz/artifacts/ \
+    build/fuzz/corpus "${seeds[@]}"

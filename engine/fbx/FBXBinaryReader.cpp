@@ -131,6 +131,10 @@ private:
         {
             return Fail("record end offset outside its parent", pos);
         }
+        if (!endsWithValues && endOffset < valuesPos)
+        {
+            return Fail("record ends inside its own header", pos);
+        }
         const std::size_t recordLimit = endsWithValues ? limit : static_cast<std::size_t>(endOffset);
         if (valuesLength > recordLimit - valuesPos)
         {

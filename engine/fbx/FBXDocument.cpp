@@ -158,6 +158,7 @@ FBXResult FBXDocument::Read(const void* data, std::size_t size, const FBXLimits&
     }
     FBXDocumentBuilder builder(*this, limits);
     builder.SetHeader(probed);
+    builder.Reserve(size);
     builder.AddRoot();
     const unsigned char* bytes = static_cast<const unsigned char*>(data);
     result = probed.encoding == FBXEncoding::Binary ? ReadBinaryFBX(builder, bytes, size, probed)

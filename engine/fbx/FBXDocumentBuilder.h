@@ -4,6 +4,8 @@
 
 #include "engine/fbx/FBXDocument.h"
 
+#include <algorithm>
+
 class FBXDocumentBuilder
 {
 public:
@@ -31,6 +33,16 @@ public:
 
     // Gives back what an earlier Charge took, when the bytes move into a block charged anew.
     void Release(std::size_t bytes) { document.memoryUsed -= bytes; }
+
+    // Room for the records and values a file of `size` bytes typically holds (real files spend 40
+    // to 800 bytes per record and 9 to 240 per value), so large files are not copied over and over
+    // as the tables grow. Only address space is set aside; the budget is charged as they fill.
+    void Reserve(std::size_t size)
+    {
+        const std::size_t cap = limits.maxMemory;
+        document.records.reserve(std::min(size / 40, cap / sizeof(FBXDocument::RecordData)) + 1);
+        document.values.reserve(std::min(size / 12, cap / sizeof(FBXValue)) + 1);
+    }
 
     // The nameless root that holds the top-level records.
     void AddRoot()

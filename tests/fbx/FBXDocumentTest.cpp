@@ -414,6 +414,7 @@ TEST(FBXDocumentTest, DamagedBinaryRecordsAreImportFailures)
             "end offset outside its parent");
     patched("end offset before the values end", raw, str, str + 13 + 3 + 2, "values run past");
     patched("end offset pointing back", raw, str, str, "end offset outside its parent");
+    patched("end offset inside the record's own header", raw, str, str + 14, "ends inside its own header");
     patched("more values than bytes", raw, str + 4, 1000, "more values than the value bytes");
     patched("two values in the bytes of one", raw, str + 4, 2, "value cut short");
     patched("value length longer than the record", raw, str + 8, 1000, "values run past");

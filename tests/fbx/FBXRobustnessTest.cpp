@@ -5,6 +5,7 @@
 #include "tests/fbx/FBXTestSupport.h"
 
 #include <cstring>
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 using fbxbuild::ArrayEncoding;
@@ -12,41 +13,61 @@ using fbxbuild::ArrayEncoding;
 namespace
 {
 
-const char* const kFixtures[] = {
-    "wall_lamp_7400_ascii.fbx", "grass_sun_6100_ascii.fbx", "transforms_7400_ascii.fbx",
-    "inherit_7400_ascii.fbx",   "hierarchy_7400_ascii.fbx", "meshes_7400_ascii.fbx",
-    "materials_7400_ascii.fbx", "defaults_7400_ascii.fbx",  "syntax_7400_ascii.fbx",
+// One fixture in one encoding; each is its own test, so ctest spreads the sweeps over its jobs.
+struct SampleSpec
+{
+    const char* fixture;
+    int binaryVersion; // 0 for the ASCII file itself
+    ArrayEncoding arrays;
 };
+
+// clang-format off
+const SampleSpec kSamples[] = {
+    {"wall_lamp_7400_ascii.fbx", 0, ArrayEncoding::Raw},  {"wall_lamp_7400_ascii.fbx", 7400, ArrayEncoding::Raw},
+    {"wall_lamp_7400_ascii.fbx", 7500, ArrayEncoding::Zlib},
+    {"grass_sun_6100_ascii.fbx", 0, ArrayEncoding::Raw},  {"grass_sun_6100_ascii.fbx", 6100, ArrayEncoding::Raw},
+    {"transforms_7400_ascii.fbx", 0, ArrayEncoding::Raw}, {"transforms_7400_ascii.fbx", 7400, ArrayEncoding::Raw},
+    {"inherit_7400_ascii.fbx", 0, ArrayEncoding::Raw},    {"inherit_7400_ascii.fbx", 7500, ArrayEncoding::Zlib},
+    {"hierarchy_7400_ascii.fbx", 0, ArrayEncoding::Raw},  {"hierarchy_7400_ascii.fbx", 7400, ArrayEncoding::Raw},
+    {"meshes_7400_ascii.fbx", 0, ArrayEncoding::Raw},     {"meshes_7400_ascii.fbx", 7400, ArrayEncoding::Raw},
+    {"meshes_7400_ascii.fbx", 7500, ArrayEncoding::Zlib},
+    {"materials_7400_ascii.fbx", 0, ArrayEncoding::Raw},  {"materials_7400_ascii.fbx", 7500, ArrayEncoding::Zlib},
+    {"defaults_7400_ascii.fbx", 0, ArrayEncoding::Raw},   {"defaults_7400_ascii.fbx", 7400, ArrayEncoding::Raw},
+    {"syntax_7400_ascii.fbx", 0, ArrayEncoding::Raw},     {"syntax_7400_ascii.fbx", 7500, ArrayEncoding::Zlib},
+};
+// clang-format on
 
 struct Sample
 {
-    std::string name;
     std::string bytes;
     bool binary;
 };
 
-std::vector<Sample> Samples()
+Sample Load(const SampleSpec& spec)
 {
-    std::vector<Sample> samples;
-    for (const char* fixture : kFixtures)
+    const std::string text = ReadFileBytes(FixturePath(spec.fixture));
+    if (spec.binaryVersion == 0)
     {
-        const std::string text = ReadFileBytes(FixturePath(fixture));
-        samples.push_back({std::string(fixture) + " ascii", text, false});
-        if (std::strstr(fixture, "_6100_"))
-        {
-            samples.push_back(
-                {std::string(fixture) + " binary 6100", BinaryTwin(text, 6100, ArrayEncoding::Raw), true});
-        }
-        else
-        {
-            samples.push_back(
-                {std::string(fixture) + " binary 7400", BinaryTwin(text, 7400, ArrayEncoding::Raw), true});
-            samples.push_back({std::string(fixture) + " binary 7500 zlib",
-                               BinaryTwin(text, 7500, ArrayEncoding::Zlib), true});
-        }
+        return {text, false};
     }
-    return samples;
+    return {BinaryTwin(text, static_cast<std::uint32_t>(spec.binaryVersion), spec.arrays), true};
 }
+
+std::string SampleName(const testing::TestParamInfo<SampleSpec>& info)
+{
+    std::string name = info.param.fixture;
+    name = name.substr(0, name.find("_ascii"));
+    if (info.param.binaryVersion == 0)
+    {
+        return name + "_ascii";
+    }
+    return name + "_binary" + std::to_string(info.param.binaryVersion) +
+           (info.param.arrays == ArrayEncoding::Zlib ? "_zlib" : "_raw");
+}
+
+class FBXSweepTest : public testing::TestWithParam<SampleSpec>
+{
+};
 
 // Where the top-level null record of a binary file ends: no shorter prefix holds a whole document.
 std::size_t BinaryDocumentEnd(const std::string& bytes)
@@ -117,55 +138,103 @@ void ExpectClean(const FBXResult& result, const FBXScene& scene)
     }
 }
 
-TEST(FBXRobustnessTest, EveryPrefixEndsCleanly)
+TEST_P(FBXSweepTest, EveryPrefixEndsCleanly)
 {
-    for (const Sample& sample : Samples())
+    const Sample sample = Load(GetParam());
+    FBXScene scene;
+    ASSERT_TRUE(scene.ReadMemory(sample.bytes.data(), sample.bytes.size()).Ok());
+    const std::size_t mustFailBelow = sample.binary ? BinaryDocumentEnd(sample.bytes) : 0;
+    const std::vector<bool> open = sample.binary ? std::vector<bool>() : TextCutsOpen(sample.bytes);
+    int read = 0;
+    for (std::size_t n = 0; n < sample.bytes.size(); ++n)
     {
-        SCOPED_TRACE(sample.name);
-        FBXScene scene;
-        ASSERT_TRUE(scene.ReadMemory(sample.bytes.data(), sample.bytes.size()).Ok());
-        const std::size_t mustFailBelow = sample.binary ? BinaryDocumentEnd(sample.bytes) : 0;
-        const std::vector<bool> open = sample.binary ? std::vector<bool>() : TextCutsOpen(sample.bytes);
-        int read = 0;
-        for (std::size_t n = 0; n < sample.bytes.size(); ++n)
+        // A copy of exactly n bytes, so ASan sees any read past the cut.
+        const std::vector<char> prefix(sample.bytes.begin(), sample.bytes.begin() + static_cast<long>(n));
+        const FBXResult result = scene.ReadMemory(prefix.data(), prefix.size());
+        ExpectClean(result, scene);
+        const bool mustFail = sample.binary ? n < mustFailBelow : open[n];
+        if (mustFail && result.Ok())
         {
-            // A copy of exactly n bytes, so ASan sees any read past the cut.
-            const std::vector<char> prefix(sample.bytes.begin(), sample.bytes.begin() + static_cast<long>(n));
-            const FBXResult result = scene.ReadMemory(prefix.data(), prefix.size());
-            ExpectClean(result, scene);
-            const bool mustFail = sample.binary ? n < mustFailBelow : open[n];
-            if (mustFail && result.Ok())
-            {
-                ADD_FAILURE() << "the prefix of " << n << " bytes was read";
-                break;
-            }
-            read += result.Ok() ? 1 : 0;
+            ADD_FAILURE() << "the prefix of " << n << " bytes was read";
+            break;
         }
-        // Binary files: only cuts inside the footer read. ASCII: only cuts between top-level records.
-        EXPECT_LT(read, static_cast<int>(sample.bytes.size()));
+        read += result.Ok() ? 1 : 0;
     }
+    // Binary files: only cuts inside the footer read. ASCII: only cuts between top-level records.
+    EXPECT_LT(read, static_cast<int>(sample.bytes.size()));
 }
 
-TEST(FBXRobustnessTest, EveryByteChangeEndsCleanly)
+TEST_P(FBXSweepTest, EveryByteChangeEndsCleanly)
 {
-    for (const Sample& sample : Samples())
+    const Sample sample = Load(GetParam());
+    int failed = 0;
+    for (std::size_t i = 0; i < sample.bytes.size(); ++i)
     {
-        SCOPED_TRACE(sample.name);
-        int failed = 0;
-        for (std::size_t i = 0; i < sample.bytes.size(); ++i)
+        for (unsigned char change : {0xffu, 0x80u})
         {
-            for (unsigned char change : {0xffu, 0x80u})
+            std::vector<char> bytes(sample.bytes.begin(), sample.bytes.end());
+            bytes[i] = static_cast<char>(bytes[i] ^ change);
+            FBXScene scene;
+            const FBXResult result = scene.ReadMemory(bytes.data(), bytes.size());
+            ExpectClean(result, scene);
+            failed += result.Ok() ? 0 : 1;
+        }
+    }
+    // Changes to names and numbers may well read; changes to the structure must not.
+    EXPECT_GT(failed, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, FBXSweepTest, testing::ValuesIn(kSamples), SampleName);
+
+// Reads everything the import would read, so a scene that only breaks when used is caught too.
+int Touch(const FBXNode& node)
+{
+    int corners = 0;
+    for (int i = 0; i < node.ChildCount(); ++i)
+    {
+        const FBXNode& child = *node.Child(i);
+        if (const FBXMesh* mesh = child.Mesh())
+        {
+            for (int p = 0; p < mesh->PolygonCount(); ++p)
             {
-                std::vector<char> bytes(sample.bytes.begin(), sample.bytes.end());
-                bytes[i] = static_cast<char>(bytes[i] ^ change);
-                FBXScene scene;
-                const FBXResult result = scene.ReadMemory(bytes.data(), bytes.size());
-                ExpectClean(result, scene);
-                failed += result.Ok() ? 0 : 1;
+                for (int v = 0; v < mesh->PolygonSize(p); ++v)
+                {
+                    EXPECT_LT(mesh->PolygonVertex(p, v), mesh->ControlPointCount());
+                    corners += mesh->TextureUVIndex(p, v) >= 0 ? 1 : 0;
+                }
             }
         }
-        // Changes to names and numbers may well read; changes to the structure must not.
-        EXPECT_GT(failed, 0);
+        corners += Touch(child);
+    }
+    return corners;
+}
+
+// Inputs the fuzzer found crashing the reader, kept in tests/data/fbx/crashes once fixed.
+TEST(FBXRobustnessTest, InputsThatOnceCrashedTheReaderEndCleanly)
+{
+    const std::string dir = FixturePath("crashes");
+    std::vector<std::string> files;
+    if (DIR* d = opendir(dir.c_str()))
+    {
+        while (dirent* e = readdir(d))
+        {
+            if (e->d_name[0] != '.')
+            {
+                files.push_back(e->d_name);
+            }
+        }
+        closedir(d);
+    }
+    ASSERT_FALSE(files.empty());
+    for (const std::string& file : files)
+    {
+        SCOPED_TRACE(file);
+        const std::string bytes = ReadFileBytes(dir + "/" + file);
+        const std::vector<char> exact(bytes.begin(), bytes.end());
+        FBXScene scene;
+        const FBXResult result = scene.ReadMemory(exact.data(), exact.size());
+        ExpectClean(result, scene);
+        Touch(scene.Root());
     }
 }
 
