@@ -1,6 +1,7 @@
 // Placement, movement, turning and the collision test shared by every world object.
 #include "game/GameObject.h"
 
+#include "engine/FBXModelNode.h"
 #include "engine/common.h"
 
 #include <GL/gl.h>
@@ -83,9 +84,34 @@ ModelNode* DynamicObject::TestCollision(GameObject* other, double* depthX, doubl
                                 other->GetPosition(), other->GetAngle());
 }
 
+DynamicFBXObject::DynamicFBXObject(const std::string& fileName, Vector4 position_, double angle_,
+                                   double speed_)
+    : DynamicObject(position_, angle_, speed_)
+{
+    model.reset();
+    model.reset(new FBXModelNode(fileName));
+}
+
+DynamicFBXObject::~DynamicFBXObject()
+{
+    model.reset();
+}
+
 StaticObject::StaticObject(Vector4 position_, double angle_)
     : GameObject(position_, angle_)
 {
 }
 
 StaticObject::~StaticObject() = default;
+
+StaticFBXObject::StaticFBXObject(const std::string& fileName, Vector4 position_, double angle_)
+    : StaticObject(position_, angle_)
+{
+    model.reset();
+    model.reset(new FBXModelNode(fileName));
+}
+
+StaticFBXObject::~StaticFBXObject()
+{
+    model.reset();
+}

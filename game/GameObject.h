@@ -60,9 +60,24 @@ public:
     double speed; // world units per second along the heading
 };
 
+class DynamicFBXObject : public DynamicObject
+{
+public:
+    // Imports the file as the model root; a file that cannot be imported ends the program there.
+    DynamicFBXObject(const std::string& fileName, Vector4 position, double angle, double speed);
+    ~DynamicFBXObject() override;
+};
+
 class StaticObject : public GameObject
 {
 public:
     StaticObject(Vector4 position, double angle);
     ~StaticObject() override;
+};
+
+class StaticFBXObject : public StaticObject
+{
+public:
+    StaticFBXObject(const std::string& fileName, Vector4 position, double angle);
+    ~StaticFBXObject() override;
 };

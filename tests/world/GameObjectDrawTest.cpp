@@ -1,13 +1,15 @@
 // Drawing world objects on a real offscreen context: where a tree lands for a position and heading, the
-// matrix stack left as it was.
+// matrix stack left as it was, and the wolf drawn alive (model) or dead (burst only).
+#include "engine/ViewFrustum.h"
 #include "engine/common.h"
+#include "game/DynamicEnemy.h"
 #include "game/GameObject.h"
+#include "game/StaticMine.h"
 #include "tests/world/WorldTestSupport.h"
 
 #include <GL/gl.h>
 
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace
@@ -69,12 +71,20 @@ void TopView()
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
+// The same extents seen from the front, looking along -Z: window x follows world x, window y world y.
+void FrontView()
+{
+    TopView();
+    glLoadIdentity();
+}
+
 class GameObjectDrawTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         REQUIRE_GL(SharedGL());
+        ResetWorldGlobals();
         // The view box is empty until a camera step, so the trees are drawn without culling here.
         savedCulling = g_frustumCulling;
         g_frustumCulling = false;
@@ -134,4 +144,41 @@ TEST_F(GameObjectDrawTest, NullRootDrawsNothingAndLeavesTheStack)
     ExpectModelviewUnchanged(before, depthBefore);
     EXPECT_FALSE(Lit(32, 32));
     EXPECT_FALSE(Lit(5, 60));
+}
+
+// Alive, the wolf's model is drawn and its burst is idle; dead on a mine, the model is gone and the burst
+// shows at the wolf's position.
+TEST_F(GameObjectDrawTest, WolfShowsItsModelAliveAndOnlyItsBurstDead)
+{
+    ASSERT_TRUE(ModelsPresent());
+    const Vector4 savedForward = g_frustum.forward;
+    const Vector4 savedUp = g_frustum.up;
+    // The burst's squares face the camera of g_frustum: this one looks along -Z like the view below.
+    g_frustum.forward = Vector4(0, 0, -1, 1);
+    g_frustum.up = Vector4(0, 1, 0, 1);
+
+    DynamicEnemy wolf(Vector4(0, 0, 0, 1), 0.0, 5.0);
+    auto body = QuadNode("body", 3, 4, 0, 1, 0, true); // window around (43, 33), clear of the origin
+    UseTree(wolf, {body.get()});
+    const int modelX = 43, modelY = 33, originX = 31, originY = 31;
+
+    FrontView();
+    glColor3f(1, 1, 1);
+    wolf.Draw();
+    EXPECT_TRUE(Lit(modelX, modelY));
+    EXPECT_FALSE(Lit(originX, originY));
+
+    StaticMine mine(Vector4(3.5, 0, 0, 1)); // on the body, away from the wolf's own position
+    ASSERT_TRUE(wolf.HandleCollision(&mine));
+    FrontView();
+    glColor3f(1, 1, 1);
+    wolf.Draw();
+    EXPECT_FALSE(Lit(modelX, modelY));
+    EXPECT_TRUE(Lit(originX, originY));
+    for (const Particle& particle : wolf.particles.particles)
+        EXPECT_LT(particle.life, 1.0f) << "each drawn frame fades the burst";
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+
+    g_frustum.forward = savedForward;
+    g_frustum.up = savedUp;
 }
