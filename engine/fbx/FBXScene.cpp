@@ -15,7 +15,6 @@
 #include <limits>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 namespace
@@ -46,6 +45,10 @@ struct Object
     std::uint32_t parent = kNoObject;
     // Materials: the texture or layered texture on "DiffuseColor".
     std::uint32_t diffuse = kNoObject;
+    // What the object became, once built (each is built once, however many nodes use it).
+    const FBXGeometry* geometry = nullptr;
+    const FBXMaterial* material = nullptr;
+    const FBXTexture* texture = nullptr;
 };
 
 // Lists per owner in the order the pairs were added (compressed rows).
@@ -82,6 +85,98 @@ private:
     std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
     std::vector<std::uint32_t> offsets;
     std::vector<std::uint32_t> items;
+};
+
+// A hash index from 64-bit keys to object numbers, open addressing with linear probing. Large files
+// connect hundreds of thousands of objects by id; a node-based map costs two cache misses per lookup
+// there (bucket, then node), this one mostly one.
+class FlatIndex
+{
+public:
+    void Reserve(std::size_t count)
+    {
+        std::size_t capacity = 16;
+        while (capacity < 2 * count)
+        {
+            capacity *= 2;
+        }
+        slots.assign(capacity, Slot{0, kNoObject});
+        mask = capacity - 1;
+        used = 0;
+    }
+
+    // Adds the key unless it is there; false when it was (the first entry stays).
+    bool Insert(std::uint64_t key, std::uint32_t value)
+    {
+        if (2 * (used + 1) > slots.size())
+        {
+            Grow();
+        }
+        for (std::size_t i = Hash(key) & mask;; i = (i + 1) & mask)
+        {
+            if (slots[i].value == kNoObject)
+            {
+                slots[i] = Slot{key, value};
+                ++used;
+                return true;
+            }
+            if (slots[i].key == key)
+            {
+                return false;
+            }
+        }
+    }
+
+    std::uint32_t Find(std::uint64_t key) const
+    {
+        if (slots.empty())
+        {
+            return kNoObject;
+        }
+        for (std::size_t i = Hash(key) & mask;; i = (i + 1) & mask)
+        {
+            if (slots[i].value == kNoObject || slots[i].key == key)
+            {
+                return slots[i].value;
+            }
+        }
+    }
+
+private:
+    struct Slot
+    {
+        std::uint64_t key;
+        std::uint32_t value; // kNoObject: empty
+    };
+
+    // Ids from exporters are often sequential or share their high bits: mix them all.
+    static std::size_t Hash(std::uint64_t key)
+    {
+        key ^= key >> 33;
+        key *= 0xff51afd7ed558ccdull;
+        key ^= key >> 33;
+        key *= 0xc4ceb9fe1a85ec53ull;
+        key ^= key >> 33;
+        return static_cast<std::size_t>(key);
+    }
+
+    void Grow()
+    {
+        std::vector<Slot> old;
+        old.swap(slots);
+        Reserve(old.size() < 8 ? 8 : old.size());
+        for (const Slot& s : old)
+        {
+            if (s.value != kNoObject)
+            {
+                Insert(s.key, s.value);
+            }
+        }
+    }
+
+    std::vector<Slot> slots;
+    std::size_t mask = 0;
+    std::size_t used = 0;
 };
 
 // "Name\x00\x01Class" (binary) or "Class::Name" (ASCII).
@@ -426,7 +521,7 @@ private:
         }
         else
         {
-            ids.reserve(count);
+            ids.Reserve(count);
         }
         std::string key;
         for (FBXRecord r : objectsRecord.Children())
@@ -464,7 +559,7 @@ private:
                 {
                     continue;
                 }
-                ids.emplace(id, index); // the first definition of an id wins
+                ids.Insert(static_cast<std::uint64_t>(id), index); // the first definition of an id wins
             }
             objects.push_back(object);
         }
@@ -534,14 +629,13 @@ private:
         {
             return rootIndex;
         }
-        const auto it = ids.find(id);
-        return it == ids.end() ? kNoObject : it->second;
+        return ids.Find(static_cast<std::uint64_t>(id));
     }
 
     void ReadConnections(FBXRecord connections)
     {
-        std::string key, seenKey;
-        std::unordered_set<std::string> seen;
+        std::string key;
+        FlatIndex seen;
         for (FBXRecord c : connections.Children())
         {
             if (c.Name() != (version6 ? "Connect" : "C"))
@@ -562,13 +656,10 @@ private:
                 continue;
             }
             const std::string_view property = op ? c.StringValue(3) : std::string_view();
-            // An exact repeat of a connection says nothing new (some files connect a node to the
-            // root twice, which would otherwise import it twice).
-            seenKey.assign(reinterpret_cast<const char*>(&child), sizeof child);
-            seenKey.append(reinterpret_cast<const char*>(&parent), sizeof parent);
-            seenKey.push_back(op ? 'P' : 'O');
-            seenKey.append(property.data(), property.size());
-            if (!seen.insert(seenKey).second)
+            // An exact repeat of a connection says nothing new: some files connect an attribute or
+            // a material twice, which would otherwise count it twice. (A repeated property
+            // connection changes nothing anyway: only the first texture of a channel is taken.)
+            if (oo && !seen.Insert(std::uint64_t(child) << 32 | parent, 0))
             {
                 continue;
             }
@@ -837,13 +928,8 @@ private:
 
     bool MakeMesh(std::uint32_t modelIndex, std::uint32_t geometryIndex, FBXNode& node)
     {
-        const FBXGeometry* geometry = nullptr;
-        const auto cached = geometryCache.find(geometryIndex);
-        if (cached != geometryCache.end())
-        {
-            geometry = cached->second;
-        }
-        else
+        const FBXGeometry* geometry = objects[geometryIndex].geometry;
+        if (!geometry)
         {
             scene.geometries.push_back(std::make_unique<FBXGeometry>());
             if (!ReadGeometry(objects[geometryIndex].record, *scene.geometries.back()))
@@ -851,7 +937,7 @@ private:
                 return false;
             }
             geometry = scene.geometries.back().get();
-            geometryCache.emplace(geometryIndex, geometry);
+            objects[geometryIndex].geometry = geometry;
         }
         const std::size_t materialCount = modelMaterials.Count(modelIndex);
         const std::size_t textureCount = modelTextures.Count(modelIndex);
@@ -1170,10 +1256,9 @@ private:
 
     const FBXMaterial* GetMaterial(std::uint32_t index)
     {
-        const auto cached = materialCache.find(index);
-        if (cached != materialCache.end())
+        if (objects[index].material)
         {
-            return cached->second;
+            return objects[index].material;
         }
         if (!Charge(sizeof(FBXMaterial) + 64))
         {
@@ -1240,16 +1325,15 @@ private:
         {
             m.diffuseTexture = GetTexture(diffuse);
         }
-        materialCache.emplace(index, &m);
+        objects[index].material = &m;
         return &m;
     }
 
     const FBXTexture* GetTexture(std::uint32_t index)
     {
-        const auto cached = textureCache.find(index);
-        if (cached != textureCache.end())
+        if (objects[index].texture)
         {
-            return cached->second;
+            return objects[index].texture;
         }
         const Object& object = objects[index];
         scene.textures.push_back(std::make_unique<FBXTexture>());
@@ -1257,7 +1341,7 @@ private:
         t.name.assign(object.name.data(), object.name.size());
         const std::string_view fileName = object.record.Find("FileName").StringValue(0);
         t.fileName.assign(fileName.data(), fileName.size());
-        textureCache.emplace(index, &t);
+        objects[index].texture = &t;
         return &t;
     }
 
@@ -1276,16 +1360,13 @@ private:
 
     std::vector<Object> objects;
     std::uint32_t rootIndex = 0;
-    std::unordered_map<std::int64_t, std::uint32_t> ids;
+    FlatIndex ids;
     std::unordered_map<std::string, std::uint32_t> names;
     Links children;
     Links attributes;
     Links modelMaterials;
     Links modelTextures;
     Links layered;
-    std::unordered_map<std::uint32_t, const FBXGeometry*> geometryCache;
-    std::unordered_map<std::uint32_t, const FBXMaterial*> materialCache;
-    std::unordered_map<std::uint32_t, const FBXTexture*> textureCache;
 };
 
 // ---- FBXMesh ----------------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <iterator>
+#include <malloc.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -137,6 +138,12 @@ double Median(std::vector<double> v)
 
 int main(int argc, char** argv)
 {
+    // glibc hands blocks above 32 MB back to the kernel when they are freed, so every iteration on a
+    // large file would also measure the kernel mapping fresh zeroed pages (slow on virtual machines)
+    // while small files reuse warm memory. Keeping freed memory makes the sizes comparable; it
+    // applies to both readers alike.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     benchmark::Initialize(&argc, argv);
     std::vector<std::string> paths = ListFbx(std::string(MAZE_SHARED_DIR) + "/fbx-corpus/files");
     if (paths.empty())
@@ -175,12 +182,16 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("assimp/" + input.name).c_str(), ReadAssimp, &input.bytes)
             ->Unit(benchmark::kMicrosecond);
     }
-    const std::string small = GeneratedScene(1000);
-    const std::string large = GeneratedScene(100000);
-    benchmark::RegisterBenchmark("ours/generated_1000_nodes", ReadOurs, &small)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("ours/generated_100000_nodes", ReadOurs, &large)
-        ->Unit(benchmark::kMillisecond);
+    // Linear time: the same node repeated, 1,000, 10,000 and 100,000 times.
+    const int counts[3] = {1000, 10000, 100000};
+    std::string generated[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        generated[i] = GeneratedScene(counts[i]);
+        benchmark::RegisterBenchmark(("ours/generated_" + std::to_string(counts[i]) + "_nodes").c_str(),
+                                     ReadOurs, &generated[i])
+            ->Unit(benchmark::kMillisecond);
+    }
 
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -226,14 +237,21 @@ int main(int argc, char** argv)
                     ratios7.size(), Median(ratios7));
         std::printf("lowest ratio: %.2f (%s)\n", slowest, slowestName.c_str());
     }
-    const auto smallTime = reporter.seconds.find("ours/generated_1000_nodes");
-    const auto largeTime = reporter.seconds.find("ours/generated_100000_nodes");
-    if (smallTime != reporter.seconds.end() && largeTime != reporter.seconds.end())
+    double seconds[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i)
     {
-        std::printf("generated scenes: 1,000 nodes %.3f ms (%zu bytes), 100,000 nodes %.3f ms (%zu bytes): "
-                    "time x%.1f for size x%.1f\n",
-                    smallTime->second * 1e3, small.size(), largeTime->second * 1e3, large.size(),
-                    largeTime->second / smallTime->second, double(large.size()) / double(small.size()));
+        const auto found = reporter.seconds.find("ours/generated_" + std::to_string(counts[i]) + "_nodes");
+        seconds[i] = found == reporter.seconds.end() ? 0.0 : found->second;
+        std::printf("generated scene of %d nodes (%zu bytes): %.3f ms\n", counts[i], generated[i].size(),
+                    seconds[i] * 1e3);
+    }
+    if (seconds[0] > 0 && seconds[1] > 0)
+    {
+        std::printf(
+            "time x%.1f from 1,000 to 100,000 nodes, x%.1f from 10,000 to 100,000 (size x%.1f and x%.1f)\n",
+            seconds[2] / seconds[0], seconds[2] / seconds[1],
+            double(generated[2].size()) / double(generated[0].size()),
+            double(generated[2].size()) / double(generated[1].size()));
     }
     benchmark::Shutdown();
     return 0;
