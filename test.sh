@@ -10,14 +10,6 @@ cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAZE_WERROR=ON >/de
 cmake --build build/test -j"$jobs"
 (cd build/test && ctest --output-on-failure -j"$jobs" --timeout 900)
 
-# The sanitizer run: leaks inside Mesa, DevIL and X are theirs, not ours (tests/lsan.supp).
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
-export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DMAZE_SANITIZE=ON -DMAZE_BENCHMARKS=OFF >/dev/null
-cmake --build build/asan -j"$jobs"
-(cd build/asan && ctest --output-on-failure -j"$jobs" --timeout 900 -LE nosan)
-
 # The FBX reader under libFuzzer (clang, ASan, UBSan) for a bounded time, seeded with our fixtures
 # (inputs that once crashed it are kept in tests/data/fbx/crashes and replayed first) and the shared
 # corpus. A crash fails the run and leaves its input in build/fuzz/artifacts.
@@ -33,3 +25,12 @@ fi
 build/fuzz/tests/fuzz/fbx_fuzz -max_total_time="$fuzz_seconds" -max_len=131072 -timeout=10 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=build/fuzz/artifacts/ \
     build/fuzz/corpus "${seeds[@]}"
+
+# The sanitizer run comes last, so that its ctest summary closes the output. Leaks inside Mesa,
+# DevIL and X are theirs, not ours (tests/lsan.supp).
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DMAZE_SANITIZE=ON -DMAZE_BENCHMARKS=OFF >/dev/null
+cmake --build build/asan -j"$jobs"
+(cd build/asan && ctest --output-on-failure -j"$jobs" --timeout 900 -LE nosan)
