@@ -193,6 +193,13 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond);
     }
 
+    // One untimed read of the largest scene leaves the heap grown (the allocator keeps freed memory),
+    // so no timed run pays for first-touching its pages.
+    {
+        FBXScene warm;
+        benchmark::DoNotOptimize(warm.ReadMemory(generated[2].data(), generated[2].size()).status);
+    }
+
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 

@@ -549,14 +549,11 @@ namespace
 
 const char kAssimpModels[] = "/usr/share/assimp/models/FBX";
 
+// Debian's assimp-testmodels (the test setup installs the package): 18 good files read, and the
+// damaged transparentTest.fbx is refused at its header. With the shared corpus at hand, every
+// reading is also compared with reference-assimp-testmodels.
 TEST(FBXCorpusTest, AssimpTestModelsReadAndAgree)
 {
-    std::string why;
-    const std::string corpus = CorpusDirectory(&why);
-    if (corpus.empty())
-    {
-        GTEST_SKIP() << why;
-    }
     std::vector<std::string> files = ListFiles(kAssimpModels, ".fbx");
     for (const std::string& f : ListFiles(kAssimpModels, ".FBX"))
     {
@@ -574,11 +571,36 @@ TEST(FBXCorpusTest, AssimpTestModelsReadAndAgree)
     {
         GTEST_SKIP() << "Debian's assimp-testmodels is not installed (scripts/deps.sh test installs it)";
     }
+    std::string why;
+    const std::string corpus = CorpusDirectory(&why);
+    if (corpus.empty())
+    {
+        std::cout << why << ": the files are read, not compared\n";
+    }
     ASSERT_EQ(19u, files.size());
     int good = 0;
     for (const std::string& file : files)
     {
         SCOPED_TRACE(file);
+        const std::string path = std::string(kAssimpModels) + "/" + file;
+        FBXScene scene;
+        const FBXResult result = scene.ReadFile(path);
+        if (file == "transparentTest.fbx")
+        {
+            // Damaged in the package: every NUL byte became a blank, the header's too.
+            EXPECT_EQ(FBXStatus::Refused, result.status) << result.reason;
+            EXPECT_EQ(0, scene.Root().ChildCount());
+        }
+        else
+        {
+            EXPECT_TRUE(result.Ok()) << result.reason;
+            EXPECT_GT(scene.Root().ChildCount(), 0);
+            good += result.Ok() ? 1 : 0;
+        }
+        if (corpus.empty())
+        {
+            continue;
+        }
         std::string referenceName = file;
         const std::size_t slash = referenceName.find('/');
         if (slash != std::string::npos)
@@ -586,25 +608,10 @@ TEST(FBXCorpusTest, AssimpTestModelsReadAndAgree)
             referenceName.replace(slash, 1, "__");
         }
         Outcome outcome;
-        const std::vector<std::string> differences =
-            CompareFile(std::string(kAssimpModels) + "/" + file,
-                        corpus + "/reference-assimp-testmodels/" + referenceName + ".txt", outcome);
-        for (const std::string& d : differences)
+        for (const std::string& d :
+             CompareFile(path, corpus + "/reference-assimp-testmodels/" + referenceName + ".txt", outcome))
         {
             ADD_FAILURE() << d;
-        }
-        if (file == "transparentTest.fbx")
-        {
-            // Damaged in the package: every NUL byte became a blank, the header's too.
-            FBXScene scene;
-            const FBXResult result = scene.ReadFile(std::string(kAssimpModels) + "/" + file);
-            EXPECT_EQ(FBXStatus::Refused, result.status) << result.reason;
-            EXPECT_EQ(0, scene.Root().ChildCount());
-        }
-        else
-        {
-            EXPECT_EQ(1, outcome.read);
-            good += outcome.read;
         }
     }
     EXPECT_EQ(18, good);

@@ -32,7 +32,7 @@ std::string CorpusDirectory(std::string* why)
     {
         if (why)
         {
-            *why = "the FBX corpus is not at " + dir + " (../shared/fbx-corpus beside the checkout): skipped";
+            *why = "the FBX corpus is not at " + dir + " (../shared/fbx-corpus beside the checkout)";
         }
         return "";
     }
