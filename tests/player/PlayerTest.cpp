@@ -125,6 +125,11 @@ struct ServerRow
     XServerKind kind;
 };
 
+void PrintTo(const ServerRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class PlayerTest : public testing::TestWithParam<ServerRow>
 {
 protected:

@@ -1,0 +1,140 @@
+// The program entry: GLUT in full-screen game mode, the fixed OpenGL state, the callbacks that carry
+// every frame and every key, and the exit handler that ends the one Game.
+#include "engine/platform.h"
+#include "game/Game.h"
+
+#include <GL/freeglut.h>
+#include <GL/gl.h>
+#include <IL/il.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+Game* g_game = nullptr;
+// -1 (all bits set) once main has run: no frame has been timed yet.
+std::int64_t g_lastCounter = 0;
+double g_fps = 0.0;
+std::string g_gameModeString = "1280x768:32@60";
+
+namespace
+{
+constexpr std::int64_t kNoFrameYet = -1;
+constexpr int kWindowWidth = 1280;
+constexpr int kWindowHeight = 768;
+} // namespace
+
+void InitGL()
+{
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glShadeModel(GL_SMOOTH);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    glHint(GL_POINT_SMOOTH_HINT, GL_NICEST);
+    glEnable(GL_LIGHTING);
+    glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, 1);
+    glEnable(GL_NORMALIZE);
+    glEnable(GL_DEPTH_TEST);
+    // Face culling itself stays off for the whole run: every polygon is drawn from both sides.
+    glCullFace(GL_BACK);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void OnExit()
+{
+    // GLUT registers its own clean-up in glutInit, after this handler, so on most paths it has already
+    // shut down here; leaving game mode then would print an error and turn status 0 into 1.
+    if (glutGet(GLUT_INIT_STATE))
+        glutLeaveGameMode();
+    if (g_game)
+        delete g_game;
+}
+
+void Reshape(int width, int height)
+{
+    glViewport(0, 0, width, height);
+}
+
+void Display()
+{
+    std::int64_t frequency = TicksPerSecond();
+    // The first frame reads the counter twice back to back, so its step is nearly 0.
+    if (g_lastCounter == kNoFrameYet)
+        g_lastCounter = ReadTicks();
+    std::int64_t now = ReadTicks();
+    std::int64_t elapsed = now - g_lastCounter;
+    g_lastCounter = now;
+    double dt = static_cast<double>(elapsed) / static_cast<double>(frequency);
+
+    g_game->Update(dt);
+    g_fps = 1.0 / dt;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    g_game->Draw();
+    glutSwapBuffers();
+}
+
+void KeyboardDown(unsigned char key, int, int)
+{
+    g_game->KeyDown(key);
+}
+
+void KeyboardUp(unsigned char key, int, int)
+{
+    // Only the exact lower-case keys: a key-up reported as 'W' leaves the walk key held.
+    switch (key)
+    {
+        case 'w':
+            g_game->walkKeyHeld = false;
+            break;
+        case 'e':
+            g_game->mineKeyHeld = false;
+            break;
+        case 'm':
+            g_game->mapViewKeyHeld = false;
+            break;
+        default:
+            break;
+    }
+}
+
+void SpecialDown(int key, int, int)
+{
+    g_game->SpecialKeyDown(key);
+}
+
+void SpecialUp(int, int, int)
+{
+}
+
+int main(int argc, char** argv)
+{
+    // First, so it runs after every exit path and before the global objects are destroyed.
+    std::atexit(OnExit);
+    // freeglut on Linux ends the program through exit() itself, so OnExit runs on GLUT's termination too.
+    glutInit(&argc, argv);
+    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
+    glutGameModeString(g_gameModeString.c_str());
+    if (glutEnterGameMode() == 0)
+    {
+        // The server refused the mode switch (Xvfb has no XF86VidMode, for one): play in a window of
+        // the same size at the top left instead, which covers a screen of that size.
+        glutInitWindowPosition(0, 0);
+        glutInitWindowSize(kWindowWidth, kWindowHeight);
+        glutCreateWindow("Sheep Maze");
+    }
+    InitGL();
+    ilInit();
+    g_lastCounter = kNoFrameYet;
+    glutDisplayFunc(Display);
+    glutReshapeFunc(Reshape);
+    // A held key gives one key-down and one key-up, which the held-key flags of the Game rely on.
+    glutIgnoreKeyRepeat(1);
+    glutKeyboardFunc(KeyboardDown);
+    glutKeyboardUpFunc(KeyboardUp);
+    glutSpecialFunc(SpecialDown);
+    glutSpecialUpFunc(SpecialUp);
+    g_game = new Game();
+    glutMainLoop();
+    return 0;
+}

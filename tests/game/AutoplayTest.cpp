@@ -1,0 +1,163 @@
+// Whole games played in-process with the real models and fixed steps of 1/60 s, keys fed through the
+// callbacks as GLUT would: a win through both levels, a loss to the wolf, and a mine that kills the
+// wolf. No frame of them may raise a GL error; under the sanitizers the whole game must not leak.
+#include "engine/Light.h"
+#include "engine/ModelNode.h"
+#include "engine/ParticleSystem.h"
+#include "engine/common.h"
+#include "game/DynamicEnemy.h"
+#include "game/DynamicSheep.h"
+#include "game/StaticLabyrinth.h"
+#include "game/StaticMine.h"
+#include "tests/game/Autoplayer.h"
+#include "tests/game/GameTestSupport.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr int kFramesPerMinute = 60 * 60;
+
+size_t GrassLeft(Game& game)
+{
+    return ChildrenWithPrefix(game.labyrinth->model.get(), kGrassPrefix).size();
+}
+} // namespace
+
+TEST_F(GameTest, AutoplayerEatsBothLevelsAndWins)
+{
+    Autoplayer player(game.get());
+    StaticLabyrinth* levelOne = game->labyrinth;
+    DynamicSheep* firstSheep = game->sheep;
+    const size_t grassOne = GrassLeft(*game);
+    ASSERT_GT(grassOne, 0u);
+
+    // Level 1: every grass node eaten, one point each, until the level changes under the player.
+    int bestScore = 0;
+    bool levelTwo = player.Play(
+        Autoplayer::Goal::EatGrass,
+        [&]
+        {
+            bestScore = std::max(bestScore, g_score);
+            return game->labyrinth != levelOne;
+        },
+        15 * kFramesPerMinute);
+    ASSERT_TRUE(levelTwo) << "level 1 not finished: " << GrassLeft(*game) << " of " << grassOne
+                          << " grass left, lives " << g_lives << ", after " << player.Frames() << " frames";
+    EXPECT_FALSE(levelOne->model->HasChildWithPrefix(kGrassPrefix));
+    // One point per grass node; the last one is scored in the frame that loads level 2, whose new sheep
+    // starts the score again, so the player sees one point less than there was grass.
+    EXPECT_EQ(static_cast<int>(grassOne) - 1, bestScore);
+    EXPECT_EQ(kLevelTwoPlayed, g_level);
+    EXPECT_NE(firstSheep, game->sheep);
+    EXPECT_EQ(0, g_score);
+    EXPECT_EQ(-5.0, game->sheep->GetPosition().x);
+    EXPECT_EQ(-10.0, game->sheep->GetPosition().z);
+    EXPECT_EQ(5.0, game->wolf->GetPosition().x);
+    EXPECT_EQ(-10.0, game->wolf->GetPosition().z);
+    ASSERT_EQ(2u, game->dynamicObjects.size());
+    EXPECT_EQ(static_cast<GameObject*>(game->labyrinth), game->staticObjects.back());
+    const size_t grassTwo = GrassLeft(*game);
+    ASSERT_GT(grassTwo, 0u);
+
+    // Level 2 to the win.
+    bool won = player.Play(
+        Autoplayer::Goal::EatGrass, [&] { return g_message.find("YOU WIN!") != std::string::npos; },
+        20 * kFramesPerMinute);
+    ASSERT_TRUE(won) << "level 2 not won: " << GrassLeft(*game) << " of " << grassTwo << " grass left, lives "
+                     << g_lives << ", after " << player.Frames() << " frames";
+    EXPECT_EQ("YOU WIN! Press ESC to exit!\n", g_message);
+    EXPECT_EQ(kGameWon, g_level);
+    EXPECT_EQ(static_cast<int>(grassTwo), g_score);
+    EXPECT_GT(g_lives, 0);
+    EXPECT_TRUE(game->dynamicObjects.empty());
+    EXPECT_TRUE(game->staticObjects.empty());
+    // The win message stays: it is shown afresh in every frame.
+    player.Play(
+        Autoplayer::Goal::StandStill, [] { return false; }, 3 * 60);
+    EXPECT_EQ("YOU WIN! Press ESC to exit!\n", g_message);
+    EXPECT_EQ(0, player.FramesWithGLError()) << "of " << player.Frames() << " frames";
+}
+
+TEST_F(GameTest, AutoplayerMeetsTheWolfUntilTheGameIsLost)
+{
+    Autoplayer player(game.get());
+    int catches = 0;
+    bool lost = player.Play(
+        Autoplayer::Goal::MeetWolf,
+        [&]
+        {
+            if (g_sheepCaught)
+                ++catches;
+            return g_lives == 0;
+        },
+        10 * kFramesPerMinute);
+    ASSERT_TRUE(lost) << "lives left " << g_lives << " after " << player.Frames() << " frames";
+    EXPECT_EQ(3, catches);
+    // The frame of the third catch already shows the end: lists, lights and message.
+    player.Frame();
+    EXPECT_EQ("YOU LOST! Press ESC to exit.\n", g_message);
+    EXPECT_TRUE(game->dynamicObjects.empty());
+    EXPECT_TRUE(game->staticObjects.empty());
+    EXPECT_TRUE(g_lights.empty());
+    // It stays for good, the sheep can still be walked, and nothing changes the counters any more.
+    int score = g_score;
+    Vector4 before = game->sheep->GetPosition();
+    KeyboardDown('w', 0, 0);
+    player.Play(
+        Autoplayer::Goal::StandStill, [] { return false; }, 5 * 60);
+    KeyboardUp('w', 0, 0);
+    EXPECT_NE(before.z, game->sheep->GetPosition().z);
+    EXPECT_EQ("YOU LOST! Press ESC to exit.\n", g_message);
+    EXPECT_EQ(0, g_lives);
+    EXPECT_EQ(score, g_score);
+    EXPECT_EQ(0, player.FramesWithGLError()) << "of " << player.Frames() << " frames";
+}
+
+// A carrot becomes a mine, the mine goes down in the wolf's path, the wolf dies on it in its burst,
+// and the next update takes the newest mine out of the world.
+TEST_F(GameTest, AutoplayerKillsTheWolfWithAMine)
+{
+    Autoplayer player(game.get());
+    ASSERT_TRUE(player.Play(
+        Autoplayer::Goal::TakeCarrot, [] { return g_mines > 0; }, 5 * kFramesPerMinute))
+        << "no carrot picked up";
+    size_t staticBefore = 0;
+    GameObject* newestMine = nullptr;
+    bool killed = player.Play(
+        Autoplayer::Goal::Ambush,
+        [&]
+        {
+            if (!game->staticObjects.empty() && typeid(*game->staticObjects.front()) == typeid(StaticMine))
+            {
+                newestMine = game->staticObjects.front();
+                staticBefore = game->staticObjects.size();
+            }
+            return !g_wolfAlive;
+        },
+        10 * kFramesPerMinute);
+    ASSERT_TRUE(killed) << "the wolf survived " << player.MinesDropped() << " mines";
+    ASSERT_NE(nullptr, newestMine);
+    // The frame of the hit: the flag for the Game is up and the burst runs at the wolf.
+    EXPECT_TRUE(g_wolfOnMine);
+    bool burning = false;
+    for (const Particle& p : game->wolf->particles.particles)
+        burning = burning || p.active;
+    EXPECT_TRUE(burning);
+    player.Frame();
+    EXPECT_FALSE(g_wolfOnMine);
+    EXPECT_EQ(staticBefore - 1, game->staticObjects.size());
+    EXPECT_EQ(game->staticObjects.end(),
+              std::find(game->staticObjects.begin(), game->staticObjects.end(), newestMine));
+    // The dead wolf is no longer drawn but walks on; the burst fades within two seconds of frames.
+    Vector4 wolfBefore = game->wolf->GetPosition();
+    player.Play(
+        Autoplayer::Goal::StandStill, [] { return false; }, 2 * 60);
+    Vector4 wolfAfter = game->wolf->GetPosition();
+    EXPECT_NE(wolfBefore.x + wolfBefore.z, wolfAfter.x + wolfAfter.z);
+    bool stillBurning = false;
+    for (const Particle& p : game->wolf->particles.particles)
+        stillBurning = stillBurning || p.active;
+    EXPECT_FALSE(stillBurning);
+    EXPECT_EQ(0, player.FramesWithGLError()) << "of " << player.Frames() << " frames";
+}

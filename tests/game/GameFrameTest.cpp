@@ -1,0 +1,359 @@
+// One frame as the display callback runs it, on a real GLUT window: the update pass, the camera, the
+// text boxes and the overlay, read back from the frame buffer.
+#include "engine/Light.h"
+#include "engine/ViewFrustum.h"
+#include "engine/common.h"
+#include "game/DynamicEnemy.h"
+#include "game/DynamicSheep.h"
+#include "game/StaticLabyrinth.h"
+#include "game/StaticMine.h"
+#include "tests/game/GameTestSupport.h"
+
+#include <GL/freeglut.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace
+{
+constexpr int kHeight = 768;
+
+struct Pixel
+{
+    int r, g, b;
+};
+
+Pixel ReadPixel(int x, int y)
+{
+    unsigned char p[4] = {};
+    glReadBuffer(GL_BACK);
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return {p[0], p[1], p[2]};
+}
+
+// Positions of the pure white pixels (text) in a window rectangle of the back buffer.
+std::vector<int> WhiteMask(int x0, int y0, int x1, int y1)
+{
+    std::vector<unsigned char> rgba(static_cast<size_t>(x1 - x0) * (y1 - y0) * 4);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x0, y0, x1 - x0, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    std::vector<int> white;
+    for (size_t i = 0; i < rgba.size() / 4; ++i)
+        if (rgba[i * 4] == 255 && rgba[i * 4 + 1] == 255 && rgba[i * 4 + 2] == 255)
+            white.push_back(static_cast<int>(i));
+    return white;
+}
+
+void ExpectMatrix(GLenum which, const GLdouble* expected)
+{
+    GLdouble actual[16];
+    glGetDoublev(which, actual);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(expected[i], actual[i], 1e-9) << "element " << i;
+}
+
+void ClearTo(float r, float g, float b)
+{
+    glClearColor(r, g, b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+} // namespace
+
+TEST_F(GameTest, WindowIs1280x768)
+{
+    EXPECT_EQ(1280, glutGet(GLUT_WINDOW_WIDTH));
+    EXPECT_EQ(kHeight, glutGet(GLUT_WINDOW_HEIGHT));
+}
+
+// The camera of the follow view and of the map view: the frame recorded in g_frustum and the matrices
+// GL holds, against gluPerspective and gluLookAt with the expected eye, centre and up.
+TEST_F(GameTest, CameraCases)
+{
+    const double s = std::sin(-25.0 * std::acos(-1.0) / 180.0);
+    struct Row
+    {
+        const char* name;
+        Vector4 sheep;
+        double heading;
+        bool map;
+        double eye[3], centre[3], up[3];
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"behind and above, facing -Z", Vector4(0, 0, 0, 1), 0.0, false, {0, 15, 10}, {0, 15 + s, 9}, {0, 1, 0}},
+        {"facing +X", Vector4(3, 0, -7, 1), 90.0, false, {-7, 15, -7}, {-6, 15 + s, -7}, {0, 1, 0}},
+        {"facing +Z", Vector4(3, 0, -7, 1), 180.0, false, {3, 15, -17}, {3, 15 + s, -16}, {0, 1, 0}},
+        {"map view ignores the sheep", Vector4(3, 0, -7, 1), 90.0, true, {0, 70, 0}, {0, 69, 0}, {1, 0, 0}},
+        {"map view at the start", Vector4(-5, 0, -10, 1), 0.0, true, {0, 70, 0}, {0, 69, 0}, {1, 0, 0}},
+    };
+    // clang-format on
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        game->sheep->SetPosition(row.sheep);
+        game->sheep->SetAngle(row.heading);
+        game->mapViewKeyHeld = row.map;
+        glMatrixMode(GL_MODELVIEW);
+        game->SetupCamera();
+
+        EXPECT_NEAR(row.eye[0], g_frustum.eye.x, 1e-9);
+        EXPECT_NEAR(row.eye[1], g_frustum.eye.y, 1e-9);
+        EXPECT_NEAR(row.eye[2], g_frustum.eye.z, 1e-9);
+        GLint mode;
+        glGetIntegerv(GL_MATRIX_MODE, &mode);
+        EXPECT_EQ(GL_MODELVIEW, mode);
+
+        GLdouble view[16];
+        GLdouble projection[16];
+        glPushMatrix();
+        glLoadIdentity();
+        gluLookAt(row.eye[0], row.eye[1], row.eye[2], row.centre[0], row.centre[1], row.centre[2], row.up[0],
+                  row.up[1], row.up[2]);
+        glGetDoublev(GL_MODELVIEW_MATRIX, view);
+        glPopMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        gluPerspective(90.0, 1280.0 / 768.0, 1.0, 100.0);
+        glGetDoublev(GL_PROJECTION_MATRIX, projection);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+
+        ExpectMatrix(GL_MODELVIEW_MATRIX, view);
+        ExpectMatrix(GL_PROJECTION_MATRIX, projection);
+        EXPECT_NEAR(2.0, g_frustum.nearHeight, 1e-9);
+        EXPECT_NEAR(200.0, g_frustum.farHeight, 1e-9);
+    }
+}
+
+// The text box: a translucent black quad from 10 pixels left of the text to one blank right of the
+// longest line, 20 pixels above the first baseline to 10 below the last, then white 9x15 text.
+TEST_F(GameTest, TextBoxGeometry)
+{
+    struct Row
+    {
+        const char* name;
+        const char* text;
+        int x, y;
+        int left, right, bottom, top; // the box, pixels inclusive
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"Punkte: 0",              "Punkte: 0",  500, 738, 490, 589, 728, 757},
+        {"two messages",           "ab\nc\n",     20, 738,  10,  46, 708, 757},
+        {"one message",            "Wireframe Mode\n", 20, 738, 10, 154, 728, 757},
+        {"two line feeds, 2 lines", "a\n\n",      20, 400,  10,  37, 370, 419},
+        {"longest line measured",  "ab\nabcd\nabc", 100, 300, 90, 144, 250, 319},
+    };
+    // clang-format on
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        ClearTo(1.0f, 1.0f, 1.0f);
+        glEnable(GL_LIGHTING);
+        glEnable(GL_DEPTH_TEST);
+        DrawTextBox(row.text, row.x, row.y);
+        // Black at 0.7 over white: 0.3 * 255.
+        for (Pixel p : {ReadPixel(row.left, row.bottom), ReadPixel(row.right, row.bottom),
+                        ReadPixel(row.left, row.top), ReadPixel(row.right, row.top)})
+        {
+            EXPECT_NEAR(77, p.r, 2);
+            EXPECT_NEAR(77, p.b, 2);
+        }
+        for (Pixel p : {ReadPixel(row.left - 1, row.bottom), ReadPixel(row.right + 1, row.bottom),
+                        ReadPixel(row.left, row.bottom - 1), ReadPixel(row.left, row.top + 1)})
+            EXPECT_EQ(255, p.r);
+        EXPECT_GT(WhiteMask(row.left, row.bottom, row.right + 1, row.top + 1).size(), 10u) << "no text drawn";
+        EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+        EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST)) << "the depth test must be as the frame left it";
+        GLint mode;
+        glGetIntegerv(GL_MATRIX_MODE, &mode);
+        EXPECT_EQ(GL_MODELVIEW, mode);
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    }
+}
+
+// An empty text draws nothing and changes no state; without blending the box is opaque; in the
+// outline mode only its edges are drawn.
+TEST_F(GameTest, TextBoxEmptyOpaqueAndOutlined)
+{
+    ClearTo(1.0f, 1.0f, 1.0f);
+    glDisable(GL_LIGHTING);
+    DrawTextBox("", 500, 738);
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING)) << "an empty text must make no GL call";
+    EXPECT_EQ(255, ReadPixel(495, 745).r);
+
+    game->SpecialKeyDown(GLUT_KEY_F9);
+    DrawTextBox("Punkte: 0", 500, 738);
+    EXPECT_EQ(0, ReadPixel(492, 755).r);
+    EXPECT_EQ(0, ReadPixel(588, 730).b);
+    game->SpecialKeyDown(GLUT_KEY_F9);
+
+    ClearTo(1.0f, 1.0f, 1.0f);
+    game->SpecialKeyDown(GLUT_KEY_F3);
+    DrawTextBox("Punkte: 0", 500, 738);
+    game->SpecialKeyDown(GLUT_KEY_F3);
+    EXPECT_EQ(255, ReadPixel(495, 755).r) << "the inside of an outlined box";
+    // A line along a pixel boundary lands on one of the two pixels beside it.
+    EXPECT_NEAR(77, std::min(ReadPixel(489, 745).r, ReadPixel(490, 745).r), 2) << "its left edge";
+}
+
+// The overlay's boxes carry exactly the texts of the counters: the white text pixels of each box are
+// those of the same text drawn alone. The frame-rate box shows only while switched on.
+TEST_F(GameTest, OverlayShowsTheCounters)
+{
+    g_lights.clear(); // no lens flare near the boxes
+    g_score = 12;
+    g_mines = 3;
+    g_lives = 2;
+    g_fps = 1.0 / 0.02;
+    struct Box
+    {
+        std::string text;
+        int x, y;
+    };
+    const Box boxes[] = {
+        {"Punkte: 12", 500, 738}, {"Minen: 3", 700, 738}, {"Leben: 2", 800, 738}, {"50.00", 1130, 50}};
+    // Inside the box only: the world under it is darkened, so its only white pixels are text.
+    auto inBox = [](const Box& box) {
+        return WhiteMask(box.x - 10, box.y - 10, box.x + 9 * static_cast<int>(box.text.size() + 1),
+                         box.y + 20);
+    };
+    for (bool showFps : {false, true})
+    {
+        SCOPED_TRACE(showFps ? "frame rate on" : "frame rate off");
+        game->showFps = showFps;
+        ClearTo(0.1f, 0.1f, 0.2f);
+        game->Draw();
+        std::vector<std::vector<int>> drawn;
+        for (const Box& box : boxes)
+            drawn.push_back(inBox(box));
+        for (size_t i = 0; i < 4; ++i)
+        {
+            SCOPED_TRACE(boxes[i].text);
+            ClearTo(0.1f, 0.1f, 0.2f);
+            DrawTextBox(boxes[i].text, boxes[i].x, boxes[i].y);
+            std::vector<int> alone = inBox(boxes[i]);
+            ASSERT_FALSE(alone.empty());
+            if (i < 3 || showFps)
+                EXPECT_EQ(alone, drawn[i]);
+            else
+                EXPECT_NE(alone, drawn[i]);
+        }
+    }
+}
+
+// The update pass: the newest mine leaves after the wolf stepped on a mine, messages time out two
+// seconds after the latest, and a catch puts both back after their movement step.
+TEST_F(GameTest, UpdateRemovesTheNewestMineAfterTheWolfsHit)
+{
+    g_mines = 2;
+    game->mineKeyHeld = true;
+    game->Update(0.0);
+    game->sheep->SetPosition(Vector4(-5.0, 0.0, -12.0, 1.0));
+    game->Update(0.0);
+    game->mineKeyHeld = false;
+    ASSERT_EQ(3u, game->staticObjects.size());
+    GameObject* older = game->staticObjects[1];
+    g_wolfOnMine = true;
+    game->Update(0.0);
+    EXPECT_FALSE(g_wolfOnMine);
+    ASSERT_EQ(2u, game->staticObjects.size());
+    EXPECT_EQ(older, game->staticObjects[0]);
+    EXPECT_EQ(static_cast<GameObject*>(game->labyrinth), game->staticObjects[1]);
+
+    // With the lists emptied by a loss there is nothing to take out.
+    g_lives = 0;
+    game->Update(0.0);
+    g_wolfOnMine = true;
+    game->Update(0.0);
+    EXPECT_TRUE(game->staticObjects.empty());
+    EXPECT_FALSE(g_wolfOnMine);
+}
+
+TEST_F(GameTest, MessagesTimeOutTwoSecondsAfterTheLatest)
+{
+    struct Step
+    {
+        double dt;
+        const char* show; // a message shown before this update, or null
+        const char* after;
+    };
+    // clang-format off
+    const Step steps[] = {
+        {0.5, "one", "one\n"},
+        {1.0, nullptr, "one\n"},
+        {0.5, nullptr, "one\n"},          // exactly 2.0: not yet
+        {0.25, nullptr, ""},              // 2.25: gone
+        {1.5, "two", "two\n"},
+        {0.25, "three", "two\nthree\n"},  // a newer message keeps the older line up
+        {1.75, nullptr, "two\nthree\n"},
+        {0.5, nullptr, ""},
+    };
+    // clang-format on
+    int i = 0;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(i++);
+        if (step.show)
+            ShowMessage(step.show);
+        game->Update(step.dt);
+        EXPECT_EQ(step.after, g_message);
+        if (g_message.empty())
+        {
+            EXPECT_EQ(0.0, g_messageAge);
+        }
+    }
+}
+
+TEST_F(GameTest, CatchPutsBothBackAfterTheirMovementStep)
+{
+    game->walkKeyHeld = true;
+    game->sheep->SetPosition(Vector4(0.0, 0.0, 5.0, 1.0));
+    game->sheep->SetAngle(90.0);
+    game->wolf->SetAngle(180.0);
+    g_sheepCaught = true;
+    game->Update(0.1);
+    EXPECT_EQ(-5.0, game->sheep->GetPosition().x);
+    EXPECT_EQ(-10.0, game->sheep->GetPosition().z);
+    EXPECT_EQ(0.0, game->sheep->GetAngle());
+    EXPECT_EQ(-39.0, game->wolf->GetPosition().x);
+    EXPECT_EQ(0.0, game->wolf->GetAngle());
+    EXPECT_FALSE(g_sheepCaught);
+}
+
+// The display callback times each frame by the tick counter: the first frame reads it twice back to
+// back, so its step is nearly 0; later steps are the time between frames.
+TEST_F(GameTest, DisplayTimesTheFrames)
+{
+    g_lastCounter = -1;
+    Display();
+    EXPECT_GT(g_fps, 200.0) << "the first step should be nearly 0";
+    EXPECT_NE(-1, g_lastCounter);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Display();
+    EXPECT_LT(g_fps, 10.5);
+    EXPECT_GT(g_fps, 0.5);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}
+
+// After the loss the frame holds no world object and no light: GL_LIGHT0..6 are off.
+TEST_F(GameTest, FrameAfterTheLossDrawsNoWorld)
+{
+    g_lives = 0;
+    game->Update(0.0);
+    for (int i = 0; i < 7; ++i)
+        glEnable(GL_LIGHT0 + i);
+    ClearTo(0.1f, 0.1f, 0.2f);
+    game->Draw();
+    for (int i = 0; i < 7; ++i)
+        EXPECT_FALSE(glIsEnabled(GL_LIGHT0 + i)) << i;
+    // The middle of the screen shows the clear colour only.
+    Pixel p = ReadPixel(640, 300);
+    EXPECT_NEAR(26, p.r, 1);
+    EXPECT_NEAR(51, p.b, 1);
+}

@@ -1,0 +1,71 @@
+#include "tests/game/GameTestSupport.h"
+
+#include "engine/ModelNode.h"
+#include "engine/Random.h"
+#include "engine/common.h"
+#include "game/DynamicEnemy.h"
+#include "game/DynamicSheep.h"
+
+#include <GL/gl.h>
+
+#include <sys/stat.h>
+
+std::string g_testGLProblem;
+
+void ResetGameGlobals()
+{
+    g_score = 0;
+    g_mines = 0;
+    g_lives = 3;
+    g_sheepHitWall = false;
+    g_sheepCaught = false;
+    g_wolfAlive = false;
+    g_wolfOnMine = false;
+    g_wolfMustTurn = false;
+    g_dropMine = false;
+    g_wolfTurnDir = 1;
+    g_level = 0;
+    g_message.clear();
+    g_messageAge = 0.0;
+    g_frustumCulling = true;
+    g_minFilter = GL_LINEAR;
+    g_magFilter = GL_LINEAR;
+    g_wireframe = false;
+    g_blendingOff = false;
+    g_fps = 0.0;
+    SetRandState(1);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glEnable(GL_BLEND);
+}
+
+bool ModelsPresent()
+{
+    struct stat st;
+    return stat("Models/labyrinth_level_1.fbx", &st) == 0 && stat("Models/labyrinth_level_2.fbx", &st) == 0;
+}
+
+std::vector<ModelNode*> ChildrenWithPrefix(ModelNode* root, const std::string& prefix)
+{
+    std::vector<ModelNode*> nodes;
+    for (const auto& child : root->children)
+        if (child.second->NameStartsWith(prefix))
+            nodes.push_back(child.second);
+    return nodes;
+}
+
+void GameTest::SetUp()
+{
+    if (!g_testGLProblem.empty())
+        GTEST_SKIP() << g_testGLProblem;
+    if (!ModelsPresent())
+        GTEST_SKIP() << "the game's models are not in Models/ of the working directory";
+    ResetGameGlobals();
+    game.reset(new Game());
+    g_game = game.get();
+}
+
+void GameTest::TearDown()
+{
+    g_game = nullptr;
+    game.reset();
+}

@@ -1,0 +1,44 @@
+// Shared by the in-process game tests: the program entry's functions (main.cpp is linked in with its
+// main renamed), a clean start of every global the game keeps, and a Game built from the real models.
+#pragma once
+
+#include "game/Game.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ModelNode;
+
+// From main.cpp.
+void InitGL();
+void Display();
+void Reshape(int width, int height);
+void KeyboardDown(unsigned char key, int x, int y);
+void KeyboardUp(unsigned char key, int x, int y);
+void SpecialDown(int key, int x, int y);
+void SpecialUp(int key, int x, int y);
+extern std::int64_t g_lastCounter;
+
+// Set by the test program's main when it has no GL context to offer; the tests skip then.
+extern std::string g_testGLProblem;
+
+// Every program-wide value as a fresh process has it, and the generator back at its start state.
+void ResetGameGlobals();
+
+// True when the working directory holds the game's models (the tests run from the repository root).
+bool ModelsPresent();
+
+// The direct children of root whose names begin with prefix, in name order.
+std::vector<ModelNode*> ChildrenWithPrefix(ModelNode* root, const std::string& prefix);
+
+// A Game of the real models, reachable through g_game as the callbacks expect; freed after each test.
+class GameTest : public testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<Game> game;
+};
