@@ -12,6 +12,8 @@
 #include "tests/game/Autoplayer.h"
 #include "tests/game/GameTestSupport.h"
 
+#include <GL/freeglut.h>
+
 #include <algorithm>
 
 namespace
@@ -24,7 +26,31 @@ size_t GrassLeft(Game& game)
 }
 } // namespace
 
-TEST_F(GameTest, AutoplayerEatsBothLevelsAndWins)
+// Whole games run to many thousands of frames: a smaller window keeps each drawn frame cheap. The
+// overlay and the camera take the size from GLUT, as they do at any size.
+class AutoplayTest : public GameTest
+{
+protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        glutReshapeWindow(320, 192);
+        for (int i = 0; i < 20 && glutGet(GLUT_WINDOW_WIDTH) != 320; ++i)
+            glutMainLoopEvent();
+        glViewport(0, 0, 320, 192);
+    }
+    void TearDown() override
+    {
+        glutReshapeWindow(1280, 768);
+        for (int i = 0; i < 20 && glutGet(GLUT_WINDOW_WIDTH) != 1280; ++i)
+            glutMainLoopEvent();
+        glViewport(0, 0, 1280, 768);
+        GameTest::TearDown();
+    }
+};
+
+
+TEST_F(AutoplayTest, AutoplayerEatsBothLevelsAndWins)
 {
     Autoplayer player(game.get());
     StaticLabyrinth* levelOne = game->labyrinth;
@@ -79,7 +105,7 @@ TEST_F(GameTest, AutoplayerEatsBothLevelsAndWins)
     EXPECT_EQ(0, player.FramesWithGLError()) << "of " << player.Frames() << " frames";
 }
 
-TEST_F(GameTest, AutoplayerMeetsTheWolfUntilTheGameIsLost)
+TEST_F(AutoplayTest, AutoplayerMeetsTheWolfUntilTheGameIsLost)
 {
     Autoplayer player(game.get());
     int catches = 0;
@@ -114,36 +140,41 @@ TEST_F(GameTest, AutoplayerMeetsTheWolfUntilTheGameIsLost)
     EXPECT_EQ(0, player.FramesWithGLError()) << "of " << player.Frames() << " frames";
 }
 
-// A carrot becomes a mine, the mine goes down in the wolf's path, the wolf dies on it in its burst,
-// and the next update takes the newest mine out of the world.
-TEST_F(GameTest, AutoplayerKillsTheWolfWithAMine)
+// A carrot becomes a mine and the mine goes down in the wolf's path: a few units ahead of the place
+// where the wolf starts again after a catch, facing -Z. Then the sheep lets itself be caught; the wolf,
+// put back at its start, walks onto the mine (if it has not walked onto it before) and dies in its
+// burst, and the next update takes the newest mine out of the world.
+TEST_F(AutoplayTest, AutoplayerKillsTheWolfWithAMine)
 {
     Autoplayer player(game.get());
-    ASSERT_TRUE(player.Play(
-        Autoplayer::Goal::TakeCarrot, [] { return g_mines > 0; }, 5 * kFramesPerMinute))
+    ASSERT_TRUE(player.Play(Autoplayer::Goal::TakeCarrot, [] { return g_mines > 0; }, 5 * kFramesPerMinute))
         << "no carrot picked up";
-    size_t staticBefore = 0;
-    GameObject* newestMine = nullptr;
-    bool killed = player.Play(
-        Autoplayer::Goal::Ambush,
-        [&]
-        {
-            if (!game->staticObjects.empty() && typeid(*game->staticObjects.front()) == typeid(StaticMine))
-            {
-                newestMine = game->staticObjects.front();
-                staticBefore = game->staticObjects.size();
-            }
-            return !g_wolfAlive;
-        },
-        10 * kFramesPerMinute);
-    ASSERT_TRUE(killed) << "the wolf survived " << player.MinesDropped() << " mines";
-    ASSERT_NE(nullptr, newestMine);
+    const double mineX = -39.0;
+    const double mineZ = -14.0;
+    player.SetTarget(mineX, mineZ);
+    ASSERT_TRUE(player.Play(Autoplayer::Goal::GoTo, [&] { return player.At(mineX, mineZ) || !g_wolfAlive; },
+                            5 * kFramesPerMinute))
+        << "the sheep did not get to the wolf's start";
+    ASSERT_TRUE(g_wolfAlive) << "the wolf met no mine yet";
+    int mines = g_mines;
+    player.DropMine();
+    EXPECT_EQ(mines - 1, g_mines);
+    ASSERT_EQ(typeid(StaticMine), typeid(*game->staticObjects.front()));
+    GameObject* newestMine = game->staticObjects.front();
+    size_t staticBefore = game->staticObjects.size();
+    EXPECT_NEAR(mineZ, newestMine->GetPosition().z, 0.1);
+
+    int livesBefore = g_lives;
+    bool killed = player.Play(Autoplayer::Goal::MeetWolf, [] { return !g_wolfAlive; }, 5 * kFramesPerMinute);
+    ASSERT_TRUE(killed) << "the wolf survived; lives " << g_lives;
+    EXPECT_GE(g_lives, livesBefore - 1);
     // The frame of the hit: the flag for the Game is up and the burst runs at the wolf.
     EXPECT_TRUE(g_wolfOnMine);
     bool burning = false;
     for (const Particle& p : game->wolf->particles.particles)
         burning = burning || p.active;
     EXPECT_TRUE(burning);
+    ASSERT_EQ(newestMine, game->staticObjects.front());
     player.Frame();
     EXPECT_FALSE(g_wolfOnMine);
     EXPECT_EQ(staticBefore - 1, game->staticObjects.size());
@@ -151,8 +182,7 @@ TEST_F(GameTest, AutoplayerKillsTheWolfWithAMine)
               std::find(game->staticObjects.begin(), game->staticObjects.end(), newestMine));
     // The dead wolf is no longer drawn but walks on; the burst fades within two seconds of frames.
     Vector4 wolfBefore = game->wolf->GetPosition();
-    player.Play(
-        Autoplayer::Goal::StandStill, [] { return false; }, 2 * 60);
+    player.Play(Autoplayer::Goal::StandStill, [] { return false; }, 2 * 60);
     Vector4 wolfAfter = game->wolf->GetPosition();
     EXPECT_NE(wolfBefore.x + wolfBefore.z, wolfAfter.x + wolfAfter.z);
     bool stillBurning = false;

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 
 namespace
@@ -92,6 +94,17 @@ void Autoplayer::Frame()
         }
     }
     ++frames;
+    // MAZE_AUTOPLAY_TRACE=N prints the state every N frames, to follow a long run.
+    static const int trace = std::getenv("MAZE_AUTOPLAY_TRACE") ? std::atoi(std::getenv("MAZE_AUTOPLAY_TRACE")) : 0;
+    if (trace > 0 && frames % trace == 0)
+    {
+        Vector4 p = game->sheep->GetPosition();
+        std::printf("frame %d: sheep (%.2f, %.2f) heading %.0f, score %d, mines %d, lives %d, grass left %zu, "
+                    "waypoints %zu\n",
+                    frames, p.x, p.z, game->sheep->GetAngle(), g_score, g_mines, g_lives,
+                    ChildrenWithPrefix(game->labyrinth->model.get(), kGrassPrefix).size(), waypoints.size());
+        std::fflush(stdout);
+    }
 }
 
 void Autoplayer::BuildGrid()
@@ -178,6 +191,10 @@ std::vector<char> Autoplayer::DangerMap() const
     std::vector<char> danger(freeCells.size(), 0);
     Vector4 w = game->wolf->GetPosition();
     Vector4 d = game->wolf->GetDirection();
+    // A wolf far away is no danger yet: detours around it would only lengthen the way.
+    Vector4 p = game->sheep->GetPosition();
+    if (std::fabs(w.x - p.x) + std::fabs(w.z - p.z) > kWolfWatchDistance)
+        return danger;
     double wolfReach = 0.0;
     double unused = 0.0;
     Reach(game->wolf->model.get(), wolfReach, unused);
@@ -263,74 +280,12 @@ void Autoplayer::Plan(Goal goal)
                         goals[Index(i, j)] = 1;
             break;
         }
-        case Goal::Ambush:
+        case Goal::GoTo:
         {
-            if (g_mines == 0)
-            {
-                Plan(Goal::TakeCarrot);
-                return;
-            }
-            // Ahead of the wolf, on its way to its next wall: a cell the sheep reaches well before the
-            // wolf and from which a side way leads out of the wolf's path within a few cells.
-            Vector4 w = game->wolf->GetPosition();
-            Vector4 d = game->wolf->GetDirection();
-            std::vector<char> onRay(freeCells.size(), 0);
-            std::vector<std::pair<int, double>> ray;
-            for (double s = 0.0; s <= 40.0; s += cellSize)
-            {
-                Cell c = NearestCell(w.x + d.x * s, w.z + d.z * s);
-                if (!Free(c.i, c.j))
-                    break;
-                onRay[Index(c.i, c.j)] = 1;
-                ray.push_back({Index(c.i, c.j), s});
-            }
-            std::vector<char> nearWolf(freeCells.size(), 0);
-            Cell wc = NearestCell(w.x, w.z);
-            for (int j = wc.j - 8; j <= wc.j + 8; ++j)
-                for (int i = wc.i - 8; i <= wc.i + 8; ++i)
-                    if (i >= 0 && j >= 0 && i < columns && j < rows)
-                        nearWolf[Index(i, j)] = 1;
-            double wolfReach = 0.0;
-            double unused = 0.0;
-            Reach(game->wolf->model.get(), wolfReach, unused);
-            double clearance = footprint + wolfReach + 0.3;
-            bool alongZ = std::fabs(d.z) > 0.5;
-            for (const auto& candidate : ray)
-            {
-                if (candidate.second < 6.0)
-                    continue;
-                std::vector<char> only(freeCells.size(), 0);
-                only[candidate.first] = 1;
-                std::vector<int> path = Search(only, &nearWolf);
-                if (path.size() < 2 || onRay[path[path.size() - 2]])
-                    continue;
-                // Arriving from the side, the way back out is the way in, as far as the first cell
-                // clear of the wolf's body.
-                std::vector<int> back;
-                for (size_t k = path.size() - 1; k-- > 0;)
-                {
-                    back.push_back(path[k]);
-                    double lateral = alongZ ? std::fabs(CellX(path[k] % columns) - w.x)
-                                            : std::fabs(CellZ(path[k] / columns) - w.z);
-                    if (lateral >= clearance)
-                        break;
-                    if (k == 0)
-                        back.clear();
-                }
-                if (back.empty())
-                    continue;
-                double sheepDistance = (path.size() - 1) * cellSize;
-                double retreat = back.size() * cellSize;
-                if (sheepDistance + retreat + 3.0 >= candidate.second - clearance)
-                    continue;
-                waypoints = Runs(path);
-                back.insert(back.begin(), path.back());
-                retreatWaypoints = Runs(back);
-                plannedWolfAngle = game->wolf->GetAngle();
-                dropNow = true;
-                return;
-            }
-            return;
+            Cell c = NearestCell(targetX, targetZ);
+            if (Free(c.i, c.j))
+                goals[Index(c.i, c.j)] = 1;
+            break;
         }
         case Goal::StandStill:
             return;
@@ -354,6 +309,15 @@ std::vector<int> Autoplayer::Runs(const std::vector<int>& path)
         if (k + 1 == path.size() || path[k] - path[k - 1] != path[k + 1] - path[k])
             ends.push_back(path[k]);
     return ends;
+}
+
+void Autoplayer::DropMine()
+{
+    // One frame with 'e' held drops one mine where the sheep stands.
+    SetWalk(false);
+    KeyboardDown('e', 0, 0);
+    Frame();
+    KeyboardUp('e', 0, 0);
 }
 
 void Autoplayer::SetWalk(bool walk)
@@ -424,35 +388,23 @@ bool Autoplayer::Play(Goal goal, const std::function<bool()>& done, int maxFrame
         lastZ = p.z;
         lastScore = g_score;
         lastMines = g_mines;
-        if (goal == Goal::Ambush)
-        {
-            // A catch or a turn of the wolf spoils the plan.
-            if (dropNow && (jumped || game->wolf->GetAngle() != plannedWolfAngle))
-            {
-                waypoints.clear();
-                dropNow = false;
-            }
-            if (waypoints.empty() && !dropNow && ++framesSincePlan >= kReplanFrames)
-                Plan(goal);
-            else if (waypoints.empty() && dropNow)
-            {
-                // At the cell ahead of the wolf: one frame with 'e' held drops one mine, then back out.
-                KeyboardDown('e', 0, 0);
-                Frame();
-                KeyboardUp('e', 0, 0);
-                ++minesDropped;
-                dropNow = false;
-                waypoints = retreatWaypoints;
-                continue;
-            }
-        }
-        else if (goal == Goal::StandStill)
+        if (goal == Goal::StandStill)
             waypoints.clear();
-        else if ((waypoints.empty() || jumped || changed || ++framesSincePlan >= kReplanFrames))
+        else if (waypoints.empty() || jumped || changed || ++framesSincePlan >= kReplanFrames)
             Plan(goal);
         Steer();
         Frame();
     }
     SetWalk(false);
     return done();
+}
+
+bool Autoplayer::At(double x, double z) const
+{
+    if (gridOf != game->labyrinth)
+        return false;
+    Cell c = NearestCell(x, z);
+    Vector4 p = game->sheep->GetPosition();
+    double half = kSpeed * step * 0.5;
+    return std::fabs(CellX(c.i) - p.x) <= half && std::fabs(CellZ(c.j) - p.z) <= half;
 }

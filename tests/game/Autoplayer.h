@@ -32,14 +32,23 @@ public:
         EatGrass,   // the nearest remaining grass, avoiding the wolf
         TakeCarrot, // the nearest remaining carrot, avoiding the wolf
         MeetWolf,   // straight to the wolf
-        Ambush,     // a mine in the wolf's path: stand in it ahead of the wolf, drop, step aside
+        GoTo,       // the cell nearest the target point, avoiding the wolf
         StandStill,
     };
     bool Play(Goal goal, const std::function<bool()>& done, int maxFrames);
+    // The point that Goal::GoTo walks to.
+    void SetTarget(double x, double z)
+    {
+        targetX = x;
+        targetZ = z;
+    }
+    // One frame with the mine key held.
+    void DropMine();
+    // Whether the sheep stands within half a step of the cell nearest (x, z).
+    bool At(double x, double z) const;
 
     int Frames() const { return frames; }
     int FramesWithGLError() const { return framesWithGLError; }
-    int MinesDropped() const { return minesDropped; }
 
 private:
     struct Cell
@@ -71,7 +80,8 @@ private:
     double step;
     int frames = 0;
     int framesWithGLError = 0;
-    int minesDropped = 0;
+    double targetX = 0.0;
+    double targetZ = 0.0;
 
     const void* gridOf = nullptr; // the labyrinth the grid was built for
     double cellSize = 0.5;
@@ -89,7 +99,4 @@ private:
     int lastScore = -1;
     int lastMines = -1;
     bool walking = false;
-    bool dropNow = false;
-    std::vector<int> retreatWaypoints;
-    double plannedWolfAngle = 0.0;
 };

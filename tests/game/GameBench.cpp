@@ -68,7 +68,7 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
-            seconds[run.benchmark_name()] = run.GetAdjustedRealTime() * 1e-9;
+            seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
     }
     void Finalize() override
     {

@@ -63,7 +63,12 @@ void ClearTo(float r, float g, float b)
 }
 } // namespace
 
-TEST_F(GameTest, WindowIs1280x768)
+class GameFrameTest : public GameTest
+{
+};
+
+
+TEST_F(GameFrameTest, WindowIs1280x768)
 {
     EXPECT_EQ(1280, glutGet(GLUT_WINDOW_WIDTH));
     EXPECT_EQ(kHeight, glutGet(GLUT_WINDOW_HEIGHT));
@@ -71,7 +76,7 @@ TEST_F(GameTest, WindowIs1280x768)
 
 // The camera of the follow view and of the map view: the frame recorded in g_frustum and the matrices
 // GL holds, against gluPerspective and gluLookAt with the expected eye, centre and up.
-TEST_F(GameTest, CameraCases)
+TEST_F(GameFrameTest, CameraCases)
 {
     const double s = std::sin(-25.0 * std::acos(-1.0) / 180.0);
     struct Row
@@ -132,7 +137,7 @@ TEST_F(GameTest, CameraCases)
 
 // The text box: a translucent black quad from 10 pixels left of the text to one blank right of the
 // longest line, 20 pixels above the first baseline to 10 below the last, then white 9x15 text.
-TEST_F(GameTest, TextBoxGeometry)
+TEST_F(GameFrameTest, TextBoxGeometry)
 {
     struct Row
     {
@@ -179,7 +184,7 @@ TEST_F(GameTest, TextBoxGeometry)
 
 // An empty text draws nothing and changes no state; without blending the box is opaque; in the
 // outline mode only its edges are drawn.
-TEST_F(GameTest, TextBoxEmptyOpaqueAndOutlined)
+TEST_F(GameFrameTest, TextBoxEmptyOpaqueAndOutlined)
 {
     ClearTo(1.0f, 1.0f, 1.0f);
     glDisable(GL_LIGHTING);
@@ -204,7 +209,7 @@ TEST_F(GameTest, TextBoxEmptyOpaqueAndOutlined)
 
 // The overlay's boxes carry exactly the texts of the counters: the white text pixels of each box are
 // those of the same text drawn alone. The frame-rate box shows only while switched on.
-TEST_F(GameTest, OverlayShowsTheCounters)
+TEST_F(GameFrameTest, OverlayShowsTheCounters)
 {
     g_lights.clear(); // no lens flare near the boxes
     g_score = 12;
@@ -249,7 +254,7 @@ TEST_F(GameTest, OverlayShowsTheCounters)
 
 // The update pass: the newest mine leaves after the wolf stepped on a mine, messages time out two
 // seconds after the latest, and a catch puts both back after their movement step.
-TEST_F(GameTest, UpdateRemovesTheNewestMineAfterTheWolfsHit)
+TEST_F(GameFrameTest, UpdateRemovesTheNewestMineAfterTheWolfsHit)
 {
     g_mines = 2;
     game->mineKeyHeld = true;
@@ -275,7 +280,7 @@ TEST_F(GameTest, UpdateRemovesTheNewestMineAfterTheWolfsHit)
     EXPECT_FALSE(g_wolfOnMine);
 }
 
-TEST_F(GameTest, MessagesTimeOutTwoSecondsAfterTheLatest)
+TEST_F(GameFrameTest, MessagesTimeOutTwoSecondsAfterTheLatest)
 {
     struct Step
     {
@@ -310,7 +315,7 @@ TEST_F(GameTest, MessagesTimeOutTwoSecondsAfterTheLatest)
     }
 }
 
-TEST_F(GameTest, CatchPutsBothBackAfterTheirMovementStep)
+TEST_F(GameFrameTest, CatchPutsBothBackAfterTheirMovementStep)
 {
     game->walkKeyHeld = true;
     game->sheep->SetPosition(Vector4(0.0, 0.0, 5.0, 1.0));
@@ -328,7 +333,7 @@ TEST_F(GameTest, CatchPutsBothBackAfterTheirMovementStep)
 
 // The display callback times each frame by the tick counter: the first frame reads it twice back to
 // back, so its step is nearly 0; later steps are the time between frames.
-TEST_F(GameTest, DisplayTimesTheFrames)
+TEST_F(GameFrameTest, DisplayTimesTheFrames)
 {
     g_lastCounter = -1;
     Display();
@@ -342,7 +347,7 @@ TEST_F(GameTest, DisplayTimesTheFrames)
 }
 
 // After the loss the frame holds no world object and no light: GL_LIGHT0..6 are off.
-TEST_F(GameTest, FrameAfterTheLossDrawsNoWorld)
+TEST_F(GameFrameTest, FrameAfterTheLossDrawsNoWorld)
 {
     g_lives = 0;
     game->Update(0.0);

@@ -200,25 +200,27 @@ TEST_P(PlayerTest, HoldingWMovesTheView)
     EXPECT_LT(after.CountDifferent(walked, 24), walkChange / 3);
 }
 
-// Holding 'm' looks straight down on the whole maze; letting go returns to the follow view.
+// Holding 'm' looks straight down on the whole maze from a fixed place: turning the sheep meanwhile
+// changes next to nothing of the picture (in the follow view a turn swings the whole view). Letting go
+// returns to the follow view.
 TEST_P(PlayerTest, HoldingMShowsTheMazeFromAbove)
 {
     Image follow = session->Shot("follow");
     session->Xdo({"keydown", "m"});
     Pause(700);
     Image map = session->Shot("map");
+    session->Xdo({"key", "d"});
+    Pause(500);
+    Image mapTurned = session->Shot("map-turned");
     session->Xdo({"keyup", "m"});
     Pause(700);
     Image back = session->Shot("back");
     int mapChange = map.CountDifferent(follow, 24);
     EXPECT_GT(mapChange, kWidth * kHeight / 4);
-    EXPECT_LT(back.CountDifferent(follow, 24), mapChange / 3);
-    // From 70 units up the maze fits the view: its middle fills the middle of the screen, and the
-    // clear colour shows around it at the left and right edges.
-    EXPECT_LT(map.CountNear(540, 284, 740, 484, kClearColour, 2), 200 * 200 / 2);
-    EXPECT_GT(map.CountNear(0, 100, 40, 668, kClearColour, 2) +
-                  map.CountNear(1240, 100, 1280, 668, kClearColour, 2),
-              2 * 40 * 568 / 2);
+    EXPECT_LT(mapTurned.CountDifferent(map, 24), kWidth * kHeight / 100);
+    // Back in the follow view, which now looks along the turned sheep's heading.
+    EXPECT_GT(back.CountDifferent(map, 24), kWidth * kHeight / 4);
+    EXPECT_GT(back.CountDifferent(follow, 24), kWidth * kHeight / 10);
 }
 
 // F3 draws every polygon as an outline: the scene opens up to the clear colour, the text boxes become

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -128,8 +129,10 @@ XServer::XServer(XServerKind kind)
             dup2(out, 1);
             dup2(out, 2);
         }
-        // A process group of its own keeps the terminal's signals away from the server.
+        // A process group of its own keeps the terminal's signals away from the server, and the server
+        // goes when the test goes, however the test ends.
         setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         std::vector<char*> argv = ArgvOf(args);
         execvp(argv[0], argv.data());
         _exit(127);
@@ -194,6 +197,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& args, const std::stri
             dup2(out, 2);
         }
         setenv("DISPLAY", display.c_str(), 1);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         std::vector<char*> argv = ArgvOf(args);
         execvp(argv[0], argv.data());
         _exit(127);
