@@ -6,8 +6,4 @@ bash scripts/deps.sh play
 cmake -S . -B build/play -DCMAKE_BUILD_TYPE=Release -DMAZE_TESTS=OFF -DMAZE_BENCHMARKS=OFF >/dev/null
 jobs=${MAZE_JOBS:-$(( $(nproc) < 4 ? $(nproc) : 4 ))}
 cmake --build build/play -j"$jobs"
-if [ ! -x build/play/game/sheepmaze ]; then
-    echo "The game is not assembled yet: only the engine and its tests build so far." >&2
-    exit 1
-fi
 exec build/play/game/sheepmaze "$@"

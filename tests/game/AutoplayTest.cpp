@@ -49,7 +49,6 @@ protected:
     }
 };
 
-
 TEST_F(AutoplayTest, AutoplayerEatsBothLevelsAndWins)
 {
     Autoplayer player(game.get());
@@ -147,13 +146,15 @@ TEST_F(AutoplayTest, AutoplayerMeetsTheWolfUntilTheGameIsLost)
 TEST_F(AutoplayTest, AutoplayerKillsTheWolfWithAMine)
 {
     Autoplayer player(game.get());
-    ASSERT_TRUE(player.Play(Autoplayer::Goal::TakeCarrot, [] { return g_mines > 0; }, 5 * kFramesPerMinute))
+    ASSERT_TRUE(player.Play(
+        Autoplayer::Goal::TakeCarrot, [] { return g_mines > 0; }, 5 * kFramesPerMinute))
         << "no carrot picked up";
     const double mineX = -39.0;
     const double mineZ = -14.0;
     player.SetTarget(mineX, mineZ);
-    ASSERT_TRUE(player.Play(Autoplayer::Goal::GoTo, [&] { return player.At(mineX, mineZ) || !g_wolfAlive; },
-                            5 * kFramesPerMinute))
+    ASSERT_TRUE(player.Play(
+        Autoplayer::Goal::GoTo, [&] { return player.At(mineX, mineZ) || !g_wolfAlive; },
+        5 * kFramesPerMinute))
         << "the sheep did not get to the wolf's start";
     ASSERT_TRUE(g_wolfAlive) << "the wolf met no mine yet";
     int mines = g_mines;
@@ -165,7 +166,8 @@ TEST_F(AutoplayTest, AutoplayerKillsTheWolfWithAMine)
     EXPECT_NEAR(mineZ, newestMine->GetPosition().z, 0.1);
 
     int livesBefore = g_lives;
-    bool killed = player.Play(Autoplayer::Goal::MeetWolf, [] { return !g_wolfAlive; }, 5 * kFramesPerMinute);
+    bool killed = player.Play(
+        Autoplayer::Goal::MeetWolf, [] { return !g_wolfAlive; }, 5 * kFramesPerMinute);
     ASSERT_TRUE(killed) << "the wolf survived; lives " << g_lives;
     EXPECT_GE(g_lives, livesBefore - 1);
     // The frame of the hit: the flag for the Game is up and the burst runs at the wolf.
@@ -182,7 +184,8 @@ TEST_F(AutoplayTest, AutoplayerKillsTheWolfWithAMine)
               std::find(game->staticObjects.begin(), game->staticObjects.end(), newestMine));
     // The dead wolf is no longer drawn but walks on; the burst fades within two seconds of frames.
     Vector4 wolfBefore = game->wolf->GetPosition();
-    player.Play(Autoplayer::Goal::StandStill, [] { return false; }, 2 * 60);
+    player.Play(
+        Autoplayer::Goal::StandStill, [] { return false; }, 2 * 60);
     Vector4 wolfAfter = game->wolf->GetPosition();
     EXPECT_NE(wolfBefore.x + wolfBefore.z, wolfAfter.x + wolfAfter.z);
     bool stillBurning = false;

@@ -18,9 +18,10 @@
 
 namespace
 {
-constexpr double kMargin = 0.2;   // clearance kept from walls, beyond the footprint
-constexpr double kSpeed = 5.0;    // the sheep's and the wolf's units per second
-constexpr int kReplanFrames = 10; // replanning interval while the wolf is about
+constexpr double kMargin = 0.2;             // clearance kept from walls, beyond the footprint
+constexpr double kSpeed = 5.0;              // the sheep's and the wolf's units per second
+constexpr int kReplanFrames = 10;           // replanning interval while the wolf is about
+constexpr double kWolfWatchDistance = 20.0; // nearer than this (x and z summed) the wolf is avoided
 const int kDi[4] = {1, -1, 0, 0};
 const int kDj[4] = {0, 0, 1, -1};
 
@@ -95,14 +96,16 @@ void Autoplayer::Frame()
     }
     ++frames;
     // MAZE_AUTOPLAY_TRACE=N prints the state every N frames, to follow a long run.
-    static const int trace = std::getenv("MAZE_AUTOPLAY_TRACE") ? std::atoi(std::getenv("MAZE_AUTOPLAY_TRACE")) : 0;
+    static const int trace =
+        std::getenv("MAZE_AUTOPLAY_TRACE") ? std::atoi(std::getenv("MAZE_AUTOPLAY_TRACE")) : 0;
     if (trace > 0 && frames % trace == 0)
     {
         Vector4 p = game->sheep->GetPosition();
-        std::printf("frame %d: sheep (%.2f, %.2f) heading %.0f, score %d, mines %d, lives %d, grass left %zu, "
-                    "waypoints %zu\n",
-                    frames, p.x, p.z, game->sheep->GetAngle(), g_score, g_mines, g_lives,
-                    ChildrenWithPrefix(game->labyrinth->model.get(), kGrassPrefix).size(), waypoints.size());
+        std::printf(
+            "frame %d: sheep (%.2f, %.2f) heading %.0f, score %d, mines %d, lives %d, grass left %zu, "
+            "waypoints %zu\n",
+            frames, p.x, p.z, game->sheep->GetAngle(), g_score, g_mines, g_lives,
+            ChildrenWithPrefix(game->labyrinth->model.get(), kGrassPrefix).size(), waypoints.size());
         std::fflush(stdout);
     }
 }

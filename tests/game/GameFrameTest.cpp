@@ -67,7 +67,6 @@ class GameFrameTest : public GameTest
 {
 };
 
-
 TEST_F(GameFrameTest, WindowIs1280x768)
 {
     EXPECT_EQ(1280, glutGet(GLUT_WINDOW_WIDTH));

@@ -7,11 +7,10 @@
 #include <GL/freeglut.h>
 #include <IL/il.h>
 
-#include <dlfcn.h>
-#include <link.h>
-
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
+#include <link.h>
 #include <memory>
 
 namespace
@@ -21,9 +20,11 @@ namespace
 void PinGLDriver()
 {
     dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            if (info->dlpi_name && (std::strstr(info->dlpi_name, "_dri.so") || std::strstr(info->dlpi_name, "libgallium") ||
-                                    std::strstr(info->dlpi_name, "libLLVM")))
+        [](dl_phdr_info* info, size_t, void*)
+        {
+            if (info->dlpi_name &&
+                (std::strstr(info->dlpi_name, "_dri.so") || std::strstr(info->dlpi_name, "libgallium") ||
+                 std::strstr(info->dlpi_name, "libLLVM")))
                 dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
             return 0;
         },
