@@ -411,3 +411,26 @@ bool Autoplayer::At(double x, double z) const
     double half = kSpeed * step * 0.5;
     return std::fabs(CellX(c.i) - p.x) <= half && std::fabs(CellZ(c.j) - p.z) <= half;
 }
+
+size_t GrassLeft(Game& game)
+{
+    return ChildrenWithPrefix(game.labyrinth->model.get(), kGrassPrefix).size();
+}
+
+void AutoplayTest::SetUp()
+{
+    GameTest::SetUp();
+    glutReshapeWindow(320, 192);
+    for (int i = 0; i < 20 && glutGet(GLUT_WINDOW_WIDTH) != 320; ++i)
+        glutMainLoopEvent();
+    glViewport(0, 0, 320, 192);
+}
+
+void AutoplayTest::TearDown()
+{
+    glutReshapeWindow(1280, 768);
+    for (int i = 0; i < 20 && glutGet(GLUT_WINDOW_WIDTH) != 1280; ++i)
+        glutMainLoopEvent();
+    glViewport(0, 0, 1280, 768);
+    GameTest::TearDown();
+}

@@ -10,7 +10,9 @@
 #pragma once
 
 #include "game/Game.h"
+#include "tests/game/GameTestSupport.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -99,4 +101,18 @@ private:
     int lastScore = -1;
     int lastMines = -1;
     bool walking = false;
+};
+
+constexpr int kFramesPerMinute = 60 * 60;
+
+// Grass nodes still in the current labyrinth.
+size_t GrassLeft(Game& game);
+
+// Whole games run to many thousands of frames: a smaller window keeps each drawn frame cheap. The
+// overlay and the camera take the size from GLUT, as they do at any size.
+class AutoplayTest : public GameTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
 };
