@@ -14,30 +14,11 @@ void SetIdentity(double* m)
 }
 } // namespace
 
-AffineMatrix::AffineMatrix()
-{
-    SetIdentity(m);
-}
-
 AffineMatrix::AffineMatrix(const Vector4& t, const Vector4& r, const Vector4& s)
 {
     SetIdentity(m);
     SetRotationScaled(r, s.x, s.y, s.z);
     SetTranslation(t);
-}
-
-AffineMatrix::AffineMatrix(const AffineMatrix& other)
-{
-    SetIdentity(m);
-    *this = other;
-}
-
-AffineMatrix& AffineMatrix::operator=(const AffineMatrix& other)
-{
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 3; ++c)
-            m[4 * r + c] = other.m[4 * r + c];
-    return *this;
 }
 
 Vector4 AffineMatrix::GetTranslation() const
@@ -102,17 +83,4 @@ AffineMatrix AffineMatrix::operator*(const AffineMatrix& b) const
             result.m[4 * i + j] = sum;
         }
     return result;
-}
-
-Vector4 TransformPoint(AffineMatrix m, Vector4 v)
-{
-    Vector4 r;
-    for (int i = 0; i < 4; ++i)
-    {
-        double sum = 0.0;
-        for (int k = 0; k < 4; ++k)
-            sum += v[k] * m.Get(k, i);
-        r[i] = sum;
-    }
-    return r;
 }

@@ -10,13 +10,18 @@ class AffineMatrix
 {
 public:
     // The identity.
-    AffineMatrix();
+    AffineMatrix()
+        : m{1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0}
+    {
+    }
     // Scales by s, then rotates about the fixed X, Y, Z axes by r (degrees, not normalised), then
     // translates by t. Only x, y, z of the three vectors are read.
     AffineMatrix(const Vector4& t, const Vector4& r, const Vector4& s);
-    // Copying and assignment take columns 0..2 only; the target's column 3 stays as it is.
-    AffineMatrix(const AffineMatrix& other);
-    AffineMatrix& operator=(const AffineMatrix& other);
+    // Column 3 is (0, 0, 0, 1) in every matrix, so a copy of all sixteen doubles is a copy of columns
+    // 0..2 that leaves the target's column 3 as it was. Inline and trivial: points and boxes are
+    // carried through matrices passed by value many thousand times per frame.
+    AffineMatrix(const AffineMatrix& other) = default;
+    AffineMatrix& operator=(const AffineMatrix& other) = default;
 
     double Get(int r, int c) const { return m[4 * r + c]; }
     // Element (r, c) of the affine part: 0 <= r <= 3, 0 <= c <= 2. Column 3 is not settable, so it
@@ -45,4 +50,15 @@ private:
 
 // Row vector times matrix over all four components: r[i] = sum over k of v[k] * m(k, i). A point
 // (w = 1) is moved by the translation, a direction (w = 0) is not, and r.w = v.w.
-Vector4 TransformPoint(AffineMatrix m, Vector4 v);
+inline Vector4 TransformPoint(AffineMatrix m, Vector4 v)
+{
+    Vector4 r;
+    for (int i = 0; i < 4; ++i)
+    {
+        double sum = 0.0;
+        for (int k = 0; k < 4; ++k)
+            sum += v[k] * m.Get(k, i);
+        r[i] = sum;
+    }
+    return r;
+}
