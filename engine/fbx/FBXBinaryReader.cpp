@@ -11,31 +11,6 @@
 namespace
 {
 
-template <class T> T Load(const unsigned char* p)
-{
-    T v;
-    std::memcpy(&v, p, sizeof(T));
-    return v;
-}
-
-std::size_t ArrayElementSize(char code)
-{
-    switch (code)
-    {
-        case 'd':
-        case 'l':
-            return 8;
-        case 'f':
-        case 'i':
-            return 4;
-        case 'b':
-        case 'c':
-            return 1;
-        default:
-            return 0;
-    }
-}
-
 // Deflate cannot expand its input by more than about 1032 to 1; a stream that claims more is
 // refused before any memory is set aside for it.
 constexpr std::uint64_t kMaxInflateRatio = 1032;

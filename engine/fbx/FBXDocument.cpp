@@ -28,13 +28,6 @@ FBXResult Refuse(std::string reason)
     return FBXResult::Failure(FBXStatus::Refused, std::move(reason));
 }
 
-template <class T> T Load(const unsigned char* p)
-{
-    T v;
-    std::memcpy(&v, p, sizeof(T));
-    return v;
-}
-
 bool ElementAsReal(char code, const unsigned char* p, double& out)
 {
     switch (code)
@@ -57,24 +50,6 @@ bool ElementAsReal(char code, const unsigned char* p, double& out)
             return true;
         default:
             return false;
-    }
-}
-
-std::size_t ElementSize(char code)
-{
-    switch (code)
-    {
-        case 'd':
-        case 'l':
-            return 8;
-        case 'f':
-        case 'i':
-            return 4;
-        case 'b':
-        case 'c':
-            return 1;
-        default:
-            return 0;
     }
 }
 
@@ -304,7 +279,7 @@ bool FBXRecord::ReadReals(std::vector<double>& out) const
             }
             return true;
         }
-        const std::size_t step = ElementSize(v.code);
+        const std::size_t step = ArrayElementSize(v.code);
         for (std::size_t i = 0; i < v.size; ++i)
         {
             if (!ElementAsReal(v.code, v.elements + i * step, out[i]))
@@ -359,7 +334,7 @@ bool FBXRecord::ReadInts(std::vector<int>& out) const
                 break;
             default:
             {
-                const std::size_t step = ElementSize(v.code);
+                const std::size_t step = ArrayElementSize(v.code);
                 double real = 0.0;
                 for (std::size_t i = 0; i < v.size && ok; ++i)
                 {

@@ -3,8 +3,7 @@
 #include "engine/ModelNode.h"
 #include "engine/Random.h"
 #include "engine/common.h"
-#include "game/DynamicEnemy.h"
-#include "game/DynamicSheep.h"
+#include "tests/world/WorldGlobals.h"
 
 #include <GL/gl.h>
 
@@ -14,14 +13,7 @@ std::string g_testGLProblem;
 
 void ResetGameGlobals()
 {
-    g_score = 0;
-    g_mines = 0;
-    g_lives = 3;
-    g_sheepHitWall = false;
-    g_sheepCaught = false;
-    g_wolfAlive = false;
-    g_wolfOnMine = false;
-    g_wolfMustTurn = false;
+    ResetWorldGlobals();
     g_dropMine = false;
     g_wolfTurnDir = 1;
     g_level = 0;

@@ -1,9 +1,6 @@
 // Shared set-up of the world tests.
 #include "tests/world/WorldTestSupport.h"
 
-#include "game/DynamicEnemy.h"
-#include "game/DynamicSheep.h"
-
 #include <IL/il.h>
 
 #include <cstdio>
@@ -50,16 +47,4 @@ void UseTree(GameObject& object, const std::vector<ModelNode*>& nodes)
     object.model->children.clear();
     for (ModelNode* node : nodes)
         object.model->AddChild(node);
-}
-
-void ResetWorldGlobals()
-{
-    g_score = 0;
-    g_mines = 0;
-    g_lives = 3;
-    g_sheepHitWall = false;
-    g_sheepCaught = false;
-    g_wolfAlive = false;
-    g_wolfOnMine = false;
-    g_wolfMustTurn = false;
 }

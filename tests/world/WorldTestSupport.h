@@ -7,6 +7,7 @@
 #include "engine/ModelNode.h"
 #include "game/GameObject.h"
 #include "tests/support/GLContext.h"
+#include "tests/world/WorldGlobals.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -36,9 +37,6 @@ std::unique_ptr<ModelNode> BoxNode(const std::string& name, double xmin, double 
 // Replaces the direct children of an object's model root by the given nodes, which stay owned by the
 // caller. The imported children are only unlinked: their file node still owns them.
 void UseTree(GameObject& object, const std::vector<ModelNode*>& nodes);
-
-// Resets every global that the world classes write to its value at program start.
-void ResetWorldGlobals();
 
 // For tests that build the FBX-based classes: a current context, the models present, the globals reset.
 class WorldTest : public ::testing::Test
