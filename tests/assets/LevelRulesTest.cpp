@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
+#include <sstream>
 
 namespace
 {
@@ -205,6 +208,56 @@ TEST_F(LevelRulesTest, BoxesAndHeights)
                 EXPECT_TRUE(b.x0 >= -60 && b.x1 <= 60 && b.z0 >= -100 && b.z1 <= 100);
         }
     }
+}
+
+// The boxes the game collides with, as recorded in tests/assets/collision_boxes.txt: every mesh of the
+// sheep, the wolf and the mine (the search stops at the first pair that touches, so each part counts)
+// and the walls, grass and carrots. A change to how the models look (detail, hidden faces, the floor)
+// must leave them be; one that moves a box changes how the game plays and updates the file on purpose.
+TEST_F(LevelRulesTest, CollisionBoxesAsRecorded)
+{
+    std::ifstream in(std::string(ASSET_SOURCE_DIR) + "/tests/assets/collision_boxes.txt");
+    ASSERT_TRUE(in.good()) << "tests/assets/collision_boxes.txt is missing";
+    std::map<std::pair<std::string, std::string>, Box> recorded;
+    std::string line;
+    while (std::getline(in, line))
+    {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        std::string file, name;
+        Box b{};
+        ASSERT_TRUE(fields >> file >> name >> b.x0 >> b.x1 >> b.y0 >> b.y1 >> b.z0 >> b.z1) << line;
+        recorded[{file, name}] = b;
+    }
+    ASSERT_GT(recorded.size(), 200u);
+    std::size_t checked = 0;
+    for (std::size_t i = 0; i < models.size(); ++i)
+    {
+        for (const ImportedMesh& mesh : models[i].meshes)
+        {
+            if (i < 2 && !StartsWith(mesh.name, "mauer") && !StartsWith(mesh.name, "gras") &&
+                !StartsWith(mesh.name, "karotte"))
+                continue;
+            const auto found = recorded.find({kFiles[i], mesh.name});
+            if (found == recorded.end())
+            {
+                ADD_FAILURE() << kFiles[i] << " " << mesh.name << " is not recorded";
+                continue;
+            }
+            ++checked;
+            SCOPED_TRACE(std::string(kFiles[i]) + " " + mesh.name);
+            const Box& want = found->second;
+            const Box& got = mesh.box;
+            EXPECT_NEAR(want.x0, got.x0, 1e-6);
+            EXPECT_NEAR(want.x1, got.x1, 1e-6);
+            EXPECT_NEAR(want.y0, got.y0, 1e-6);
+            EXPECT_NEAR(want.y1, got.y1, 1e-6);
+            EXPECT_NEAR(want.z0, got.z0, 1e-6);
+            EXPECT_NEAR(want.z1, got.z1, 1e-6);
+        }
+    }
+    EXPECT_EQ(recorded.size(), checked) << "recorded boxes whose node is gone";
 }
 
 // The sheep at (-5, 0, -10), the wolf at its level's start and at its place after a catch

@@ -1,5 +1,7 @@
-// Text map to labyrinth scene: walls merged into boxes, floor tiles below y = 0, grass tiles and
-// carrots in their cells, a lamp above every 'L', and an optional sun.
+// Text map to labyrinth scene: walls merged into boxes, the path in strips below y = 0 and a meadow
+// around the maze, grass tiles and carrots in their cells, a lamp above every 'L', and an optional sun.
+// Every polygon is one draw in the game, lit at its corners: faces nobody sees are left out, and
+// faces are split only as far as lighting needs.
 #include "tools/assetgen/Labyrinth.h"
 
 #include "tools/assetgen/AssetMath.h"
@@ -8,6 +10,7 @@
 
 #include <cstdio>
 #include <sstream>
+#include <utility>
 
 namespace assetgen
 {
@@ -98,6 +101,101 @@ bool Inside(const Grid& grid, std::size_t row, std::size_t column, double x, dou
 {
     return x >= grid.XMin(row) + margin && x <= grid.XMax(row) - margin && z >= grid.ZMin(column) + margin &&
            z <= grid.ZMax(column) - margin;
+}
+
+// Lengths above which a face is split so that lighting computed at the corners still varies across it
+// (the lamps hang 18 above the maze; the sun lights every face evenly).
+constexpr double kWallEdge = 2.0 * (kCellSize + kWallThickness);
+constexpr double kMeadowEdge = 32.0;
+
+// The floor of map line r: each run of open blocks along the line is a strip, cut before every cell
+// (odd column), so that one polygon covers a cell and the wall block after it and lighting still
+// varies from cell to cell. A strip is one polygon wide, so its neighbours are the strips of the lines
+// r - 1 and r + 1. Where one of those ends a run inside a polygon of this line, the polygon gets a
+// corner there on that side: every corner on an edge two polygons share is then a corner of both, and
+// no pixel falls between them onto the meadow below. Such a corner lies at most once per side (a
+// polygon spans at most two blocks) and the polygon starts from it, so that GL, which fans a polygon
+// from its first corner, draws no triangle edge across it.
+void AddFloorLine(const LevelMap& level, const Grid& grid, std::size_t r, MeshBuilder& mesh)
+{
+    const std::string& line = level.rows[r];
+    const std::size_t columns = line.size();
+    // Block boundary k lies at the start of block k; a run of open blocks c0..c1 ends at c0 and c1 + 1.
+    auto runEnds = [&level, columns](std::size_t row)
+    {
+        std::vector<bool> ends(columns + 1, false);
+        for (std::size_t c = 0; c < columns; ++c)
+        {
+            const bool open = !IsWall(level.rows[row][c]);
+            const bool before = c > 0 && !IsWall(level.rows[row][c - 1]);
+            if (open != before)
+                ends[c] = true;
+        }
+        ends[columns] = !IsWall(level.rows[row][columns - 1]);
+        return ends;
+    };
+    const std::vector<bool> none(columns + 1, false);
+    const std::vector<bool> above = r > 0 ? runEnds(r - 1) : none;
+    const std::vector<bool> below = r + 1 < level.rows.size() ? runEnds(r + 1) : none;
+    auto z = [&grid](std::size_t k) { return grid.ZMin(0) + BlockStart(k); };
+    const double top = grid.XMax(r), bottom = grid.XMin(r);
+    const double s = 1.0 / 4.0;
+    auto corner = [s](double x, double zz) {
+        return std::pair<Vec3, UV>{{x, kFloorTop, zz}, {zz * s, x * s}};
+    };
+
+    std::size_t c = 0;
+    while (c < columns)
+    {
+        if (IsWall(line[c]))
+        {
+            ++c;
+            continue;
+        }
+        std::size_t end = c;
+        while (end < columns && !IsWall(line[end]))
+            ++end;
+        // The run covers boundaries c .. end; a polygon from each cut to the next.
+        for (std::size_t from = c; from < end;)
+        {
+            std::size_t to = from + 1;
+            while (to < end && to % 2 == 0)
+                ++to;
+            // Counter-clockwise seen from above: the top edge's start, along the bottom edge, then back
+            // along the top edge.
+            std::vector<std::pair<Vec3, UV>> corners{corner(top, z(from)), corner(bottom, z(from))};
+            std::size_t start = 0;
+            for (std::size_t k = from + 1; k < to; ++k)
+            {
+                if (below[k])
+                {
+                    start = corners.size();
+                    corners.push_back(corner(bottom, z(k)));
+                }
+            }
+            corners.push_back(corner(bottom, z(to)));
+            corners.push_back(corner(top, z(to)));
+            for (std::size_t k = to - 1; k > from; --k)
+            {
+                if (above[k])
+                {
+                    start = corners.size();
+                    corners.push_back(corner(top, z(k)));
+                }
+            }
+            std::vector<Vec3> points;
+            std::vector<UV> uvs;
+            for (std::size_t i = 0; i < corners.size(); ++i)
+            {
+                const auto& [point, uv] = corners[(start + i) % corners.size()];
+                points.push_back(point);
+                uvs.push_back(uv);
+            }
+            mesh.AddFlat(points, uvs);
+            from = to;
+        }
+        c = end;
+    }
 }
 
 } // namespace
@@ -268,29 +366,39 @@ fbxbuild::Scene BuildLabyrinth(const LevelMap& level, LevelSummary* summary)
     carrot.texture = "carrot.bmp";
     const int carrotMaterial = scene.Material("karotte", carrot);
 
-    // The path: one node per map line, one tile per open block, all below y = 0.
+    // The path: one node per map line, below y = 0, drawn after the walls (its name sorts after
+    // theirs) so that the walls hide what they cover of it before it is shaded.
     int floorNumber = 0;
     for (std::size_t r = 0; r < rows; ++r)
     {
-        MeshBuilder tiles;
-        for (std::size_t c = 0; c < columns; ++c)
-        {
-            if (IsWall(level.rows[r][c]))
-                continue;
-            const double s = 1.0 / 4.0;
-            const Vec3 a{grid.XMax(r), kFloorTop, grid.ZMin(c)};
-            const Vec3 b{grid.XMin(r), kFloorTop, grid.ZMin(c)};
-            const Vec3 d{grid.XMax(r), kFloorTop, grid.ZMax(c)};
-            tiles.AddGrid(a, b, d, {a.z * s, a.x * s}, {b.z * s, b.x * s}, {d.z * s, d.x * s}, 3.5);
-        }
-        if (!tiles.Empty())
-            scene.AddMesh(Name("boden", ++floorNumber, 2), tiles, floorMaterial);
+        MeshBuilder strips;
+        AddFloorLine(level, grid, r, strips);
+        if (!strips.Empty())
+            scene.AddMesh(Name("weg", ++floorNumber, 2), strips, floorMaterial);
     }
 
-    // A meadow around the maze, lower than the path, out to the edges of the map view.
+    // A meadow around the maze, lower than the path, out to the edges of the map view. It reaches under
+    // the outer walls by half their thickness and leaves out the rest of the maze, where the path and
+    // the walls cover it: hidden fragments still cost the rasteriser. Its eight pieces are split
+    // alike along the lines they share, so that they meet corner to corner.
     MeshBuilder field;
-    field.AddGrid({76.0, -0.06, -128.0}, {-76.0, -0.06, -128.0}, {76.0, -0.06, 128.0},
-                  {-128.0 / 6.0, 76.0 / 6.0}, {-128.0 / 6.0, -76.0 / 6.0}, {128.0 / 6.0, 76.0 / 6.0}, 16.0);
+    const double xs[] = {-76.0, grid.XMin(rows - 1) + kWallThickness / 2.0,
+                         grid.XMax(0) - kWallThickness / 2.0, 76.0};
+    const double zs[] = {-128.0, grid.ZMin(0) + kWallThickness / 2.0,
+                         grid.ZMax(columns - 1) - kWallThickness / 2.0, 128.0};
+    for (int i = 0; i < 3; ++i)
+    {
+        for (int j = 0; j < 3; ++j)
+        {
+            if (i == 1 && j == 1)
+                continue;
+            const Vec3 a{xs[i + 1], -0.06, zs[j]};
+            const Vec3 b{xs[i], -0.06, zs[j]};
+            const Vec3 d{xs[i + 1], -0.06, zs[j + 1]};
+            auto uv = [](const Vec3& p) { return UV{p.z / 6.0, p.x / 6.0}; };
+            field.AddGrid(a, b, d, uv(a), uv(b), uv(d), kMeadowEdge);
+        }
+    }
     scene.AddMesh("wiese", field, meadowMaterial);
 
     // Walls: each unclaimed wall block starts a run along its map line; a block that cannot run
@@ -318,9 +426,33 @@ fbxbuild::Scene BuildLabyrinth(const LevelMap& level, LevelSummary* summary)
                 for (std::size_t cc = c; cc <= lastColumn; ++cc)
                     claimed[rr][cc] = true;
             }
+            // A side with wall blocks right behind it along its whole length lies inside the walls.
+            auto walled = [&](std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1)
+            {
+                if (r0 >= rows || r1 >= rows || c0 >= columns || c1 >= columns)
+                    return false;
+                for (std::size_t rr = r0; rr <= r1; ++rr)
+                {
+                    for (std::size_t cc = c0; cc <= c1; ++cc)
+                    {
+                        if (!IsWall(level.rows[rr][cc]))
+                            return false;
+                    }
+                }
+                return true;
+            };
+            unsigned faces = kFaceTop;
+            if (!walled(r - 1, r - 1, c, lastColumn))
+                faces |= kFacePlusX;
+            if (!walled(lastRow + 1, lastRow + 1, c, lastColumn))
+                faces |= kFaceMinusX;
+            if (!walled(r, lastRow, c - 1, c - 1))
+                faces |= kFaceMinusZ;
+            if (!walled(r, lastRow, lastColumn + 1, lastColumn + 1))
+                faces |= kFacePlusZ;
             MeshBuilder box;
             box.AddBox({grid.XMin(lastRow), kFloorTop, grid.ZMin(c)},
-                       {grid.XMax(r), kWallHeight, grid.ZMax(lastColumn)}, 3.0, false, kCellSize);
+                       {grid.XMax(r), kWallHeight, grid.ZMax(lastColumn)}, 3.0, faces, kWallEdge);
             scene.AddMesh(Name("mauer", ++wallNumber, 3), box, wallMaterial);
         }
     }
@@ -337,7 +469,7 @@ fbxbuild::Scene BuildLabyrinth(const LevelMap& level, LevelSummary* summary)
                 MeshBuilder tile;
                 tile.AddBox({grid.XMin(r) + kGrassInset, 0.0, grid.ZMin(c) + kGrassInset},
                             {grid.XMax(r) - kGrassInset, kGrassHeight, grid.ZMax(c) - kGrassInset}, 3.5,
-                            false, 3.5);
+                            kAllFaces & ~kFaceBottom);
                 scene.AddMesh(Name("gras", ++grassNumber, 3), tile, grassMaterial);
             }
             else if (cell == 'c')

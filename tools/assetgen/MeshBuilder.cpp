@@ -134,22 +134,27 @@ void MeshBuilder::AddGrid(const Vec3& a, const Vec3& b, const Vec3& d, const UV&
     }
 }
 
-void MeshBuilder::AddBox(const Vec3& lo, const Vec3& hi, double uvScale, bool withBottom, double maxEdge)
+void MeshBuilder::AddBox(const Vec3& lo, const Vec3& hi, double uvScale, unsigned faces, double maxEdge)
 {
     const double s = 1.0 / uvScale;
     // Each face counter-clockwise seen from outside (a, then b along u, d along v); u runs along the
     // face and v upwards, on the caps along -z.
-    AddGrid({lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, {lo.x * s, lo.y * s},
-            {hi.x * s, lo.y * s}, {lo.x * s, hi.y * s}, maxEdge);
-    AddGrid({hi.x, lo.y, lo.z}, {lo.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {-hi.x * s, lo.y * s},
-            {-lo.x * s, lo.y * s}, {-hi.x * s, hi.y * s}, maxEdge);
-    AddGrid({hi.x, lo.y, hi.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, hi.z}, {-hi.z * s, lo.y * s},
-            {-lo.z * s, lo.y * s}, {-hi.z * s, hi.y * s}, maxEdge);
-    AddGrid({lo.x, lo.y, lo.z}, {lo.x, lo.y, hi.z}, {lo.x, hi.y, lo.z}, {lo.z * s, lo.y * s},
-            {hi.z * s, lo.y * s}, {lo.z * s, hi.y * s}, maxEdge);
-    AddGrid({lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, lo.z}, {lo.x * s, -hi.z * s},
-            {hi.x * s, -hi.z * s}, {lo.x * s, -lo.z * s}, maxEdge);
-    if (withBottom)
+    if (faces & kFacePlusZ)
+        AddGrid({lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, {lo.x * s, lo.y * s},
+                {hi.x * s, lo.y * s}, {lo.x * s, hi.y * s}, maxEdge);
+    if (faces & kFaceMinusZ)
+        AddGrid({hi.x, lo.y, lo.z}, {lo.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {-hi.x * s, lo.y * s},
+                {-lo.x * s, lo.y * s}, {-hi.x * s, hi.y * s}, maxEdge);
+    if (faces & kFacePlusX)
+        AddGrid({hi.x, lo.y, hi.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, hi.z}, {-hi.z * s, lo.y * s},
+                {-lo.z * s, lo.y * s}, {-hi.z * s, hi.y * s}, maxEdge);
+    if (faces & kFaceMinusX)
+        AddGrid({lo.x, lo.y, lo.z}, {lo.x, lo.y, hi.z}, {lo.x, hi.y, lo.z}, {lo.z * s, lo.y * s},
+                {hi.z * s, lo.y * s}, {lo.z * s, hi.y * s}, maxEdge);
+    if (faces & kFaceTop)
+        AddGrid({lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, lo.z}, {lo.x * s, -hi.z * s},
+                {hi.x * s, -hi.z * s}, {lo.x * s, -lo.z * s}, maxEdge);
+    if (faces & kFaceBottom)
         AddGrid({lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {lo.x, lo.y, hi.z}, {lo.x * s, lo.z * s},
                 {hi.x * s, lo.z * s}, {lo.x * s, hi.z * s}, maxEdge);
 }
@@ -207,12 +212,30 @@ void MeshBuilder::AddBlob(const Vec3& centre, const Vec3& radii, const Vec3& rot
             const int t = (s + 1) % segments;
             const double u0 = uvRepeat * s / segments, u1 = uvRepeat * (s + 1) / segments;
             const double v0 = uvRepeat * 0.5 * r / rings, v1 = uvRepeat * 0.5 * (r + 1) / rings;
-            // Counter-clockwise from outside: longitude grows towards +X from +Z.
-            if (r == 0)
-                AddPolygon({index[r][s], index[r + 1][t], index[r + 1][s]}, {{u0, v0}, {u1, v1}, {u0, v1}});
-            else if (r == rings - 1)
-                AddPolygon({index[r][s], index[r][t], index[r + 1][s]}, {{u0, v0}, {u1, v0}, {u0, v1}});
-            else
+            // Counter-clockwise from outside: longitude grows towards +X from +Z. At the poles, the
+            // segments s and s + 1 make one quad, the pole first, with the pole's u in the middle; an
+            // odd segment count leaves one triangle.
+            const bool pair = s + 1 < segments;
+            const int w = (s + 2) % segments;
+            const double um = pair ? u1 : u0, u2 = uvRepeat * (s + 2) / segments;
+            if (r == 0 && s % 2 == 0)
+            {
+                if (pair)
+                    AddPolygon({index[r][s], index[r + 1][w], index[r + 1][t], index[r + 1][s]},
+                               {{um, v0}, {u2, v1}, {u1, v1}, {u0, v1}});
+                else
+                    AddPolygon({index[r][s], index[r + 1][t], index[r + 1][s]},
+                               {{um, v0}, {u1, v1}, {u0, v1}});
+            }
+            else if (r == rings - 1 && s % 2 == 0)
+            {
+                if (pair)
+                    AddPolygon({index[r + 1][s], index[r][s], index[r][t], index[r][w]},
+                               {{um, v1}, {u0, v0}, {u1, v0}, {u2, v0}});
+                else
+                    AddPolygon({index[r + 1][s], index[r][s], index[r][t]}, {{um, v1}, {u0, v0}, {u1, v0}});
+            }
+            else if (r > 0 && r < rings - 1)
                 AddPolygon({index[r][s], index[r][t], index[r + 1][t], index[r + 1][s]},
                            {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}});
         }
@@ -220,7 +243,7 @@ void MeshBuilder::AddBlob(const Vec3& centre, const Vec3& radii, const Vec3& rot
 }
 
 void MeshBuilder::AddTube(const Vec3& from, const Vec3& to, double r0, double r1, int segments,
-                          double uvRepeat, double vFrom, double vTo)
+                          double uvRepeat, double vFrom, double vTo, unsigned caps)
 {
     const Vec3 axis = Normalized(to - from);
     const Vec3 helper = std::fabs(axis.y) < 0.9 ? Vec3{0.0, 1.0, 0.0} : Vec3{1.0, 0.0, 0.0};
@@ -260,10 +283,47 @@ void MeshBuilder::AddTube(const Vec3& from, const Vec3& to, double r0, double r1
         AddFlat(corners, uvs);
     };
     // A ring in order of growing angle faces -axis, which suits the cap at `from`.
-    if (r0 > 0.0)
+    if (r0 > 0.0 && (caps & kCapFrom))
         cap(bottomRing, false, vFrom);
-    if (r1 > 0.0)
+    if (r1 > 0.0 && (caps & kCapTo))
         cap(topRing, true, vTo);
+}
+
+bool MeshBuilder::Bounds(std::size_t first, Vec3& lo, Vec3& hi) const
+{
+    const std::vector<Vec3>& points = mesh.controlPoints;
+    if (first >= points.size())
+        return false;
+    lo = hi = points[first];
+    for (std::size_t i = first; i < points.size(); ++i)
+    {
+        const Vec3& p = points[i];
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    return true;
+}
+
+void MeshBuilder::StretchTo(std::size_t first, const Vec3& lo, const Vec3& hi)
+{
+    Vec3 from, to;
+    if (!Bounds(first, from, to))
+        return;
+    // The extremes land on the target exactly, whatever the rounding of the division.
+    auto map = [](double v, double a0, double a1, double b0, double b1)
+    {
+        if (v == a0)
+            return b0;
+        if (v == a1)
+            return b1;
+        return a1 > a0 ? Snap(b0 + (v - a0) * (b1 - b0) / (a1 - a0)) : v;
+    };
+    for (std::size_t i = first; i < mesh.controlPoints.size(); ++i)
+    {
+        Vec3& p = mesh.controlPoints[i];
+        p = {map(p.x, from.x, to.x, lo.x, hi.x), map(p.y, from.y, to.y, lo.y, hi.y),
+             map(p.z, from.z, to.z, lo.z, hi.z)};
+    }
 }
 
 fbxbuild::Mesh MeshBuilder::Take()
