@@ -9,6 +9,7 @@
 
 #include "engine/fbx/FBXTransform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -49,42 +50,6 @@ struct Object
     const FBXGeometry* geometry = nullptr;
     const FBXMaterial* material = nullptr;
     const FBXTexture* texture = nullptr;
-};
-
-// Lists per owner in the order the pairs were added (compressed rows).
-class Links
-{
-public:
-    void Add(std::uint32_t owner, std::uint32_t item) { pairs.emplace_back(owner, item); }
-
-    void Build(std::size_t owners)
-    {
-        offsets.assign(owners + 1, 0);
-        for (const auto& p : pairs)
-        {
-            ++offsets[p.first + 1];
-        }
-        for (std::size_t i = 1; i <= owners; ++i)
-        {
-            offsets[i] += offsets[i - 1];
-        }
-        items.resize(pairs.size());
-        std::vector<std::uint32_t> next(offsets.begin(), offsets.end() - 1);
-        for (const auto& p : pairs)
-        {
-            items[next[p.first]++] = p.second;
-        }
-        pairs.clear();
-        pairs.shrink_to_fit();
-    }
-
-    std::size_t Count(std::uint32_t owner) const { return offsets[owner + 1] - offsets[owner]; }
-    std::uint32_t At(std::uint32_t owner, std::size_t i) const { return items[offsets[owner] + i]; }
-
-private:
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
-    std::vector<std::uint32_t> offsets;
-    std::vector<std::uint32_t> items;
 };
 
 // A hash index from 64-bit keys to object numbers, open addressing with linear probing. Large files
@@ -177,6 +142,95 @@ private:
     std::vector<Slot> slots;
     std::size_t mask = 0;
     std::size_t used = 0;
+};
+
+// Lists per owner in the order the pairs were added (compressed rows). A pair added again says
+// nothing new (some files connect an attribute or a material twice): only its first place counts.
+class Links
+{
+public:
+    void Add(std::uint32_t owner, std::uint32_t item) { pairs.emplace_back(owner, item); }
+
+    void Build(std::size_t owners)
+    {
+        if (pairs.empty())
+        {
+            return; // Count() is 0 for every owner.
+        }
+        offsets.assign(owners + 1, 0);
+        for (const auto& p : pairs)
+        {
+            ++offsets[p.first + 1];
+        }
+        for (std::size_t i = 1; i <= owners; ++i)
+        {
+            offsets[i] += offsets[i - 1];
+        }
+        items.resize(pairs.size());
+        {
+            std::vector<std::uint32_t> next(offsets.begin(), offsets.end() - 1);
+            for (const auto& p : pairs)
+            {
+                items[next[p.first]++] = p.second;
+            }
+        }
+        pairs.clear();
+        pairs.shrink_to_fit();
+        RemoveRepeats(owners);
+    }
+
+    std::size_t Count(std::uint32_t owner) const
+    {
+        return offsets.empty() ? 0 : offsets[owner + 1] - offsets[owner];
+    }
+    std::uint32_t At(std::uint32_t owner, std::size_t i) const { return items[offsets[owner] + i]; }
+
+private:
+    // Lists are short as a rule (a model's one attribute, its few materials): those are searched;
+    // a long one, which a hostile file can make, is checked against a hash index.
+    void RemoveRepeats(std::size_t owners)
+    {
+        constexpr std::uint32_t kShortList = 16;
+        std::uint32_t kept = 0;
+        for (std::size_t o = 0; o < owners; ++o)
+        {
+            const std::uint32_t begin = offsets[o];
+            const std::uint32_t end = offsets[o + 1];
+            offsets[o] = kept;
+            const bool longList = end - begin > kShortList;
+            FlatIndex seen;
+            if (longList)
+            {
+                seen.Reserve(end - begin);
+            }
+            for (std::uint32_t i = begin; i < end; ++i)
+            {
+                const std::uint32_t item = items[i];
+                bool repeat = false;
+                if (longList)
+                {
+                    repeat = !seen.Insert(item, 0);
+                }
+                else
+                {
+                    for (std::uint32_t j = offsets[o]; j < kept && !repeat; ++j)
+                    {
+                        repeat = items[j] == item;
+                    }
+                }
+                if (!repeat)
+                {
+                    items[kept++] = item;
+                }
+            }
+        }
+        offsets[owners] = kept;
+        items.resize(kept);
+    }
+
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+    std::vector<std::uint32_t> offsets;
+    std::vector<std::uint32_t> items;
 };
 
 // "Name\x00\x01Class" (binary) or "Class::Name" (ASCII).
@@ -545,6 +599,15 @@ private:
             }
             SplitObjectName(full, className, object.name);
             object.kind = Classify(r.Name(), object.subclass);
+            if (object.kind == ObjectKind::Model)
+            {
+                ++modelCount;
+            }
+            if (version6 ? object.kind == ObjectKind::Model && object.subclass == "Mesh"
+                         : object.kind == ObjectKind::MeshGeometry)
+            {
+                ++meshGeometryCount;
+            }
             const std::uint32_t index = static_cast<std::uint32_t>(objects.size());
             if (version6)
             {
@@ -635,7 +698,6 @@ private:
     void ReadConnections(FBXRecord connections)
     {
         std::string key;
-        FlatIndex seen;
         for (FBXRecord c : connections.Children())
         {
             if (c.Name() != (version6 ? "Connect" : "C"))
@@ -655,14 +717,10 @@ private:
             {
                 continue;
             }
+            // An exact repeat of a connection says nothing new. A model keeps its first parent, and
+            // only the first texture of a channel is taken; the lists of attributes, materials and
+            // textures drop repeats when they are built.
             const std::string_view property = op ? c.StringValue(3) : std::string_view();
-            // An exact repeat of a connection says nothing new: some files connect an attribute or
-            // a material twice, which would otherwise count it twice. (A repeated property
-            // connection changes nothing anyway: only the first texture of a channel is taken.)
-            if (oo && !seen.Insert(std::uint64_t(child) << 32 | parent, 0))
-            {
-                continue;
-            }
             Connect(child, parent, op, property);
         }
     }
@@ -750,6 +808,11 @@ private:
         layered.Build(owners);
 
         scene.root = std::make_unique<FBXNode>();
+        // Room for what the objects announce (one node per model at most, mostly one mesh per
+        // geometry), within what the budget could ever pay for.
+        scene.nodes.Reserve(std::min(modelCount, budget / sizeof(FBXNode)));
+        scene.geometries.Reserve(std::min(meshGeometryCount, budget / sizeof(FBXGeometry)));
+        scene.meshes.Reserve(std::min(meshGeometryCount, budget / sizeof(FBXMesh)));
         // Depth-first from the root: a node before its children, children in order. Every model has
         // one parent at most, so a model is met once; models in a parent cycle are never reached.
         struct Pending
@@ -766,6 +829,8 @@ private:
         };
         std::vector<Placed> placed;
         std::vector<Pending> stack;
+        placed.reserve(std::min(modelCount, budget / sizeof(Placed)));
+        scene.root->children.reserve(children.Count(rootIndex));
         for (std::size_t i = children.Count(rootIndex); i-- > 0;)
         {
             stack.push_back({children.At(rootIndex, i), kNoObject, 1});
@@ -783,8 +848,7 @@ private:
                 return false;
             }
             const Object& model = objects[next.model];
-            scene.nodes.push_back(std::make_unique<FBXNode>());
-            FBXNode& node = *scene.nodes.back();
+            FBXNode& node = scene.nodes.Add();
             node.name.assign(model.name.data(), model.name.size());
 
             Properties<kNodePropertyCount> props;
@@ -818,6 +882,7 @@ private:
             parentNode->children.push_back(&node);
             const std::uint32_t slot = static_cast<std::uint32_t>(placed.size());
             placed.push_back(self);
+            node.children.reserve(children.Count(next.model));
             for (std::size_t i = children.Count(next.model); i-- > 0;)
             {
                 stack.push_back({children.At(next.model, i), slot, next.depth + 1});
@@ -905,11 +970,11 @@ private:
 
     const FBXNodeAttribute* OtherAttribute()
     {
-        if (scene.otherAttributes.empty())
+        if (!scene.otherAttribute)
         {
-            scene.otherAttributes.push_back(std::make_unique<FBXNodeAttribute>(FBXAttributeType::Other));
+            scene.otherAttribute = std::make_unique<FBXNodeAttribute>(FBXAttributeType::Other);
         }
-        return scene.otherAttributes.front().get();
+        return scene.otherAttribute.get();
     }
 
     bool MakeLight(int type, FBXNode& node)
@@ -918,8 +983,7 @@ private:
         {
             return false;
         }
-        scene.lights.push_back(std::make_unique<FBXLight>());
-        FBXLight& light = *scene.lights.back();
+        FBXLight& light = scene.lights.Add();
         light.lightType = type;
         node.attribute = &light;
         node.light = &light;
@@ -931,12 +995,12 @@ private:
         const FBXGeometry* geometry = objects[geometryIndex].geometry;
         if (!geometry)
         {
-            scene.geometries.push_back(std::make_unique<FBXGeometry>());
-            if (!ReadGeometry(objects[geometryIndex].record, *scene.geometries.back()))
+            FBXGeometry& added = scene.geometries.Add();
+            if (!ReadGeometry(objects[geometryIndex].record, added))
             {
                 return false;
             }
-            geometry = scene.geometries.back().get();
+            geometry = &added;
             objects[geometryIndex].geometry = geometry;
         }
         const std::size_t materialCount = modelMaterials.Count(modelIndex);
@@ -945,8 +1009,7 @@ private:
         {
             return false;
         }
-        scene.meshes.push_back(std::make_unique<FBXMesh>());
-        FBXMesh& mesh = *scene.meshes.back();
+        FBXMesh& mesh = scene.meshes.Add();
         mesh.geometry = geometry;
         mesh.layer0.normals = geometry->normals.get();
         mesh.layer0.colors = geometry->colors.get();
@@ -1007,8 +1070,8 @@ private:
 
     bool ReadGeometry(FBXRecord record, FBXGeometry& g)
     {
-        std::vector<double> reals;
-        std::vector<int> ints;
+        std::vector<double>& reals = scratchReals;
+        std::vector<int>& ints = scratchInts;
         FBXRecord vertices = record.Find("Vertices");
         if (vertices)
         {
@@ -1026,9 +1089,12 @@ private:
                 g.controlPoints[i] = Vector4(reals[3 * i], reals[3 * i + 1], reals[3 * i + 2], 1.0);
             }
         }
-        g.polygonStarts.push_back(0);
         FBXRecord indices = record.Find("PolygonVertexIndex");
-        if (indices)
+        if (!indices)
+        {
+            g.polygonStarts.push_back(0);
+        }
+        else
         {
             if (!indices.ReadInts(ints))
             {
@@ -1038,6 +1104,13 @@ private:
             {
                 return false;
             }
+            std::size_t closed = 0;
+            for (const int v : ints)
+            {
+                closed += v < 0 ? 1 : 0;
+            }
+            g.polygonStarts.reserve(closed + 2);
+            g.polygonStarts.push_back(0);
             g.cornerPoints.resize(ints.size());
             const int pointCount = static_cast<int>(g.controlPoints.size());
             for (std::size_t k = 0; k < ints.size(); ++k)
@@ -1234,7 +1307,7 @@ private:
         {
             return true;
         }
-        std::vector<double> reals;
+        std::vector<double>& reals = scratchReals;
         if (!direct.ReadReals(reals) || reals.size() % components != 0)
         {
             return Error(std::string("layer element ") + directName + " does not hold whole values");
@@ -1265,8 +1338,7 @@ private:
             return nullptr;
         }
         const Object& object = objects[index];
-        scene.materials.push_back(std::make_unique<FBXMaterial>());
-        FBXMaterial& m = *scene.materials.back();
+        FBXMaterial& m = scene.materials.Add();
         m.name.assign(object.name.data(), object.name.size());
 
         Properties<kMaterialPropertyCount> props;
@@ -1336,8 +1408,7 @@ private:
             return objects[index].texture;
         }
         const Object& object = objects[index];
-        scene.textures.push_back(std::make_unique<FBXTexture>());
-        FBXTexture& t = *scene.textures.back();
+        FBXTexture& t = scene.textures.Add();
         t.name.assign(object.name.data(), object.name.size());
         const std::string_view fileName = object.record.Find("FileName").StringValue(0);
         t.fileName.assign(fileName.data(), fileName.size());
@@ -1359,7 +1430,13 @@ private:
     PropertySet<kMaterialPropertyCount> materialTemplates[2];
 
     std::vector<Object> objects;
+    std::size_t modelCount = 0;
+    std::size_t meshGeometryCount = 0;
     std::uint32_t rootIndex = 0;
+    // Lists of numbers as read from the document, kept between meshes so that each mesh does not
+    // allocate its own.
+    std::vector<double> scratchReals;
+    std::vector<int> scratchInts;
     FlatIndex ids;
     std::unordered_map<std::string, std::uint32_t> names;
     Links children;
@@ -1429,13 +1506,13 @@ void FBXScene::Clear()
 {
     header = FBXHeader();
     root = std::make_unique<FBXNode>();
-    nodes.clear();
-    geometries.clear();
-    meshes.clear();
-    lights.clear();
-    otherAttributes.clear();
-    materials.clear();
-    textures.clear();
+    nodes.Clear();
+    geometries.Clear();
+    meshes.Clear();
+    lights.Clear();
+    otherAttribute.reset();
+    materials.Clear();
+    textures.Clear();
 }
 
 FBXResult FBXScene::ReadMemory(const void* data, std::size_t size, const FBXLimits& limits)

@@ -250,6 +250,38 @@ private:
     Vector4 geometricScaling{1.0, 1.0, 1.0, 1.0};
 };
 
+// Objects of one kind, built in place in blocks that never move, so pointers to them stay valid
+// while more are added. One block per reserved count: a scene's nodes cost one allocation, not one
+// each, and are freed the same way.
+template <class T> class FBXStore
+{
+public:
+    // Room for `count` more objects before another block is needed.
+    void Reserve(std::size_t count)
+    {
+        if (count > 0 && (blocks.empty() || blocks.back().capacity() - blocks.back().size() < count))
+        {
+            blocks.emplace_back();
+            blocks.back().reserve(count);
+        }
+    }
+    T& Add()
+    {
+        if (blocks.empty() || blocks.back().size() == blocks.back().capacity())
+        {
+            // Doubling blocks: a few allocations however many objects come unannounced.
+            Reserve(blocks.empty() ? 16 : 2 * blocks.back().capacity());
+        }
+        return blocks.back().emplace_back();
+    }
+    bool Empty() const { return blocks.empty(); }
+    const T& Front() const { return blocks.front().front(); }
+    void Clear() { blocks.clear(); }
+
+private:
+    std::vector<std::vector<T>> blocks;
+};
+
 class FBXScene
 {
 public:
@@ -276,11 +308,11 @@ private:
 
     FBXHeader header;
     std::unique_ptr<FBXNode> root;
-    std::vector<std::unique_ptr<FBXNode>> nodes;
-    std::vector<std::unique_ptr<FBXGeometry>> geometries;
-    std::vector<std::unique_ptr<FBXMesh>> meshes;
-    std::vector<std::unique_ptr<FBXLight>> lights;
-    std::vector<std::unique_ptr<FBXNodeAttribute>> otherAttributes;
-    std::vector<std::unique_ptr<FBXMaterial>> materials;
-    std::vector<std::unique_ptr<FBXTexture>> textures;
+    FBXStore<FBXNode> nodes;
+    FBXStore<FBXGeometry> geometries;
+    FBXStore<FBXMesh> meshes;
+    FBXStore<FBXLight> lights;
+    std::unique_ptr<FBXNodeAttribute> otherAttribute;
+    FBXStore<FBXMaterial> materials;
+    FBXStore<FBXTexture> textures;
 };
