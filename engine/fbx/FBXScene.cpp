@@ -880,12 +880,18 @@ private:
 
             FBXNode* parentNode = parent ? parent->node : scene.root.get();
             parentNode->children.push_back(&node);
-            const std::uint32_t slot = static_cast<std::uint32_t>(placed.size());
-            placed.push_back(self);
-            node.children.reserve(children.Count(next.model));
-            for (std::size_t i = children.Count(next.model); i-- > 0;)
+            // Only a node with children is looked up again: leaves, most of a large scene, keep no
+            // placement.
+            const std::size_t childCount = children.Count(next.model);
+            if (childCount > 0)
             {
-                stack.push_back({children.At(next.model, i), slot, next.depth + 1});
+                const std::uint32_t slot = static_cast<std::uint32_t>(placed.size());
+                placed.push_back(self);
+                node.children.reserve(childCount);
+                for (std::size_t i = childCount; i-- > 0;)
+                {
+                    stack.push_back({children.At(next.model, i), slot, next.depth + 1});
+                }
             }
         }
         return true;
