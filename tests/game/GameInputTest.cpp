@@ -172,9 +172,7 @@ TEST_F(GameTest, FunctionKeys)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
-        TearDown();
-        SetUp();
-        if (!game)
+        if (!FreshGame())
             return;
         g_messageAge = 1.0;
         for (int key : row.keys)

@@ -23,6 +23,19 @@ void ExpectAt(const Vector4& expected, const Vector4& actual)
     EXPECT_DOUBLE_EQ(expected.w, actual.w);
 }
 
+// A freshly loaded level: the sheep and then the wolf are the moving objects, the labyrinth the only
+// fixed one, the sheep at its start and the wolf at wolfStart.
+void ExpectLevelLoaded(const Game& game, const Vector4& wolfStart)
+{
+    ASSERT_EQ(2u, game.dynamicObjects.size());
+    EXPECT_EQ(static_cast<DynamicObject*>(game.sheep), game.dynamicObjects[0]);
+    EXPECT_EQ(static_cast<DynamicObject*>(game.wolf), game.dynamicObjects[1]);
+    ASSERT_EQ(1u, game.staticObjects.size());
+    EXPECT_EQ(static_cast<GameObject*>(game.labyrinth), game.staticObjects[0]);
+    ExpectAt(Vector4(-5.0, 0.0, -10.0, 1.0), game.sheep->GetPosition());
+    ExpectAt(wolfStart, game.wolf->GetPosition());
+}
+
 void EatAllGrass(Game& game)
 {
     for (ModelNode* grass : ChildrenWithPrefix(game.labyrinth->model.get(), kGrassPrefix))
@@ -41,13 +54,7 @@ std::vector<const float*> LightPositions()
 
 TEST_F(GameTest, ConstructionLoadsLevel1)
 {
-    ASSERT_EQ(2u, game->dynamicObjects.size());
-    EXPECT_EQ(static_cast<DynamicObject*>(game->sheep), game->dynamicObjects[0]);
-    EXPECT_EQ(static_cast<DynamicObject*>(game->wolf), game->dynamicObjects[1]);
-    ASSERT_EQ(1u, game->staticObjects.size());
-    EXPECT_EQ(static_cast<GameObject*>(game->labyrinth), game->staticObjects[0]);
-    ExpectAt(Vector4(-5.0, 0.0, -10.0, 1.0), game->sheep->GetPosition());
-    ExpectAt(Vector4(-39.0, 0.0, -10.0, 1.0), game->wolf->GetPosition());
+    ASSERT_NO_FATAL_FAILURE(ExpectLevelLoaded(*game, Vector4(-39.0, 0.0, -10.0, 1.0)));
     EXPECT_EQ(0.0, game->sheep->GetAngle());
     EXPECT_EQ(0.0, game->wolf->GetAngle());
     EXPECT_EQ(5.0, game->sheep->speed);
@@ -159,13 +166,7 @@ TEST_F(GameTest, CheckGameStateCases)
             EXPECT_NE(sheep, game->sheep);
             EXPECT_NE(labyrinth, game->labyrinth);
             EXPECT_NE(wolf, game->wolf);
-            ASSERT_EQ(2u, game->dynamicObjects.size());
-            EXPECT_EQ(static_cast<DynamicObject*>(game->sheep), game->dynamicObjects[0]);
-            EXPECT_EQ(static_cast<DynamicObject*>(game->wolf), game->dynamicObjects[1]);
-            ASSERT_EQ(1u, game->staticObjects.size());
-            EXPECT_EQ(static_cast<GameObject*>(game->labyrinth), game->staticObjects[0]);
-            ExpectAt(Vector4(-5.0, 0.0, -10.0, 1.0), game->sheep->GetPosition());
-            ExpectAt(Vector4(5.0, 0.0, -10.0, 1.0), game->wolf->GetPosition());
+            ASSERT_NO_FATAL_FAILURE(ExpectLevelLoaded(*game, Vector4(5.0, 0.0, -10.0, 1.0)));
             EXPECT_EQ(0, g_score);
             EXPECT_TRUE(game->labyrinth->model->HasChildWithPrefix(kGrassPrefix));
             EXPECT_FALSE(g_lights.empty());

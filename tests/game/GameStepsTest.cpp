@@ -59,9 +59,7 @@ TEST_F(GameTest, UpdateMovementCases)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
-        TearDown();
-        SetUp();
-        if (!game)
+        if (!FreshGame())
             return;
         game->walkKeyHeld = row.walk;
         game->mineKeyHeld = row.mine;

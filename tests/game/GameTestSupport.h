@@ -39,6 +39,14 @@ class GameTest : public testing::Test
 protected:
     void SetUp() override;
     void TearDown() override;
+    // A new game for the next row of a table, as a new test would get it; false when there is none
+    // (SetUp then has recorded why).
+    bool FreshGame()
+    {
+        TearDown();
+        SetUp();
+        return game != nullptr;
+    }
 
     std::unique_ptr<Game> game;
 };
