@@ -67,34 +67,40 @@ Game::~Game()
 
 void Game::LoadLevel1()
 {
+    LoadLevel("Models\\labyrinth_level_1.fbx", kWolfStartLevel1);
+}
+
+// The labyrinth's import brings the level's lights, so the light list is emptied first.
+void Game::LoadLevel(const char* labyrinthFile, const Vector4& wolfStart)
+{
     g_lights.clear();
     staticObjects.clear();
-    labyrinth = Own(new StaticLabyrinth("Models\\labyrinth_level_1.fbx"));
+    labyrinth = Own(new StaticLabyrinth(labyrinthFile));
     staticObjects.push_back(labyrinth);
     dynamicObjects.clear();
     sheep = Own(new DynamicSheep(kSheepStart, 0.0, kStartSpeed));
     dynamicObjects.push_back(sheep);
-    wolf = Own(new DynamicEnemy(kWolfStartLevel1, 0.0, kStartSpeed));
+    wolf = Own(new DynamicEnemy(wolfStart, 0.0, kStartSpeed));
     dynamicObjects.push_back(wolf);
+}
+
+// A lost or won game: the world is emptied and only the message stays.
+void Game::EndGame(const char* message)
+{
+    g_lights.clear();
+    staticObjects.clear();
+    dynamicObjects.clear();
+    g_message.clear();
+    ShowMessage(message);
 }
 
 void Game::CheckGameState()
 {
     if (g_lives == 0)
-    {
-        g_lights.clear();
-        staticObjects.clear();
-        dynamicObjects.clear();
-        g_message.clear();
-        ShowMessage("YOU LOST! Press ESC to exit.");
-    }
+        EndGame("YOU LOST! Press ESC to exit.");
     if (g_level == kGameWon)
     {
-        g_lights.clear();
-        staticObjects.clear();
-        dynamicObjects.clear();
-        g_message.clear();
-        ShowMessage("YOU WIN! Press ESC to exit!");
+        EndGame("YOU WIN! Press ESC to exit!");
         return;
     }
     if (labyrinth->model->HasChildWithPrefix(kGrassPrefix))
@@ -106,14 +112,6 @@ void Game::CheckGameState()
             g_level = kGameWon;
         return;
     }
-    g_lights.clear();
-    staticObjects.clear();
-    labyrinth = Own(new StaticLabyrinth("Models\\labyrinth_level_2.fbx"));
-    staticObjects.push_back(labyrinth);
-    dynamicObjects.clear();
-    sheep = Own(new DynamicSheep(kSheepStart, 0.0, kStartSpeed));
-    dynamicObjects.push_back(sheep);
-    wolf = Own(new DynamicEnemy(kWolfStartLevel2, 0.0, kStartSpeed));
-    dynamicObjects.push_back(wolf);
+    LoadLevel("Models\\labyrinth_level_2.fbx", kWolfStartLevel2);
     g_level = kLevelTwoPlayed;
 }

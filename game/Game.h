@@ -13,6 +13,7 @@ class DynamicSheep;
 class GameObject;
 class Light;
 class StaticLabyrinth;
+class Vector4;
 
 // The state the game-state check reads. 1 while level 1 is played: with its grass gone the check
 // loads level 2. 2 once the game is won, tested in every frame before any grass. Level 2 is played
@@ -76,6 +77,9 @@ public:
     DynamicEnemy* wolf = nullptr;
 
 private:
+    // Replaces the lights, the labyrinth, the sheep and the wolf by a new level's.
+    void LoadLevel(const char* labyrinthFile, const Vector4& wolfStart);
+    void EndGame(const char* message);
     // Hands a new world object to ownedObjects and returns it.
     template <class T> T* Own(T* object)
     {

@@ -11,7 +11,6 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -112,12 +111,7 @@ int main(int argc, char** argv)
         std::printf("skipped: no X server: %s\n", server->Error().c_str());
         return 0;
     }
-    setenv("DISPLAY", server->Display().c_str(), 1);
-    glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowPosition(0, 0);
-    glutInitWindowSize(1280, 768);
-    glutCreateWindow("Sheep Maze benchmark");
+    OpenGameWindow(server->Display(), argc, argv, "Sheep Maze benchmark");
     // GLUT wants a display callback before it handles events; the tests draw frames themselves.
     glutDisplayFunc([] {});
     glutMainLoopEvent();

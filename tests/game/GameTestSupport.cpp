@@ -5,8 +5,10 @@
 #include "engine/common.h"
 #include "tests/world/WorldGlobals.h"
 
+#include <GL/freeglut.h>
 #include <GL/gl.h>
 
+#include <cstdlib>
 #include <sys/stat.h>
 
 std::string g_testGLProblem;
@@ -60,4 +62,14 @@ void GameTest::TearDown()
 {
     g_game = nullptr;
     game.reset();
+}
+
+void OpenGameWindow(const std::string& display, int& argc, char** argv, const char* title)
+{
+    setenv("DISPLAY", display.c_str(), 1);
+    glutInit(&argc, argv);
+    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
+    glutInitWindowPosition(0, 0);
+    glutInitWindowSize(1280, 768);
+    glutCreateWindow(title);
 }

@@ -27,6 +27,10 @@ extern std::string g_testGLProblem;
 // Every program-wide value as a fresh process has it, and the generator back at its start state.
 void ResetGameGlobals();
 
+// Points DISPLAY at display, starts GLUT and opens the game's 1280x768 double-buffered window at (0, 0)
+// with the given title, current for drawing.
+void OpenGameWindow(const std::string& display, int& argc, char** argv, const char* title);
+
 // True when the working directory holds the game's models (the tests run from the repository root).
 bool ModelsPresent();
 

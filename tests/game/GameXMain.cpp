@@ -7,7 +7,6 @@
 #include <GL/freeglut.h>
 #include <IL/il.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <link.h>
@@ -43,12 +42,7 @@ int main(int argc, char** argv)
         g_testGLProblem = "no X server: " + server->Error();
         return RUN_ALL_TESTS();
     }
-    setenv("DISPLAY", server->Display().c_str(), 1);
-    glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowPosition(0, 0);
-    glutInitWindowSize(1280, 768);
-    glutCreateWindow("Sheep Maze tests");
+    OpenGameWindow(server->Display(), argc, argv, "Sheep Maze tests");
     PinGLDriver();
     InitGL();
     ilInit();
