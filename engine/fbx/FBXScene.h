@@ -274,8 +274,6 @@ public:
         }
         return blocks.back().emplace_back();
     }
-    bool Empty() const { return blocks.empty(); }
-    const T& Front() const { return blocks.front().front(); }
     void Clear() { blocks.clear(); }
 
 private:
