@@ -53,7 +53,8 @@ void Flatten(const FBXNode& node, int depth, std::vector<FlatNode>& out)
     }
 }
 
-// Invalid UTF-8 sequences as U+FFFD, as the other reader prints names.
+// Invalid UTF-8 sequences as U+FFFD, as the other reader prints names and texture file names;
+// applied to both sides, since a reading may also carry the raw bytes as escapes.
 std::string SanitizeUtf8(const std::string& s)
 {
     std::string out;
@@ -144,8 +145,52 @@ bool GameTexture(const FBXMesh& mesh, std::string& fileName)
     return true;
 }
 
+// How much was compared, for the summary.
+struct Compared
+{
+    int nodes = 0;
+    int meshes = 0;
+    int materials = 0;
+    int textures = 0;
+    int lights = 0;
+    int elementValues = 0; // normal, colour and UV elements whose values were compared
+};
+Compared g_compared;
+
+// The other reader writes an element without a mapping, or with the SDK's "NoMappingInformation",
+// as it stands in the file; both are our None.
+std::string ReferenceMapping(const std::string& mapping)
+{
+    return mapping.empty() || mapping == "NoMappingInformation" ? "None" : mapping;
+}
+
+// One value of a layer element as the readings print it, into out; returns the component count.
+// Normals: x y z (w is ours, not the file's). Colours: r g b a. Texture coordinates: u v.
+int Components(const Vector4& v, double out[4])
+{
+    out[0] = v.x;
+    out[1] = v.y;
+    out[2] = v.z;
+    return 3;
+}
+int Components(const FBXColor& c, double out[4])
+{
+    out[0] = c.r;
+    out[1] = c.g;
+    out[2] = c.b;
+    out[3] = c.a;
+    return 4;
+}
+int Components(const Vector2& v, double out[4])
+{
+    out[0] = v.x;
+    out[1] = v.y;
+    return 2;
+}
+
+// Mapping and reference modes, counts and the index array; false when they differ.
 template <class T>
-void CompareElement(const char* what, const FBXLayerElement<T>* ours, const ReferenceElement& ref,
+bool CompareElement(const char* what, const FBXLayerElement<T>* ours, const ReferenceElement& ref,
                     bool hasDirect, std::vector<std::string>& differences)
 {
     std::ostringstream d;
@@ -156,12 +201,13 @@ void CompareElement(const char* what, const FBXLayerElement<T>* ours, const Refe
             d << what << ": ours " << (ours ? "present" : "absent") << ", reference "
               << (ref.present ? "present" : "absent");
             differences.push_back(d.str());
+            return false;
         }
-        return;
+        return true;
     }
     const long ourIndex = static_cast<long>(ours->indexArray.size());
     const long refIndex = std::max(0L, ref.indexCount);
-    if (ref.mapping != MappingName(ours->mappingMode) ||
+    if (ReferenceMapping(ref.mapping) != MappingName(ours->mappingMode) ||
         ref.reference != ReferenceName(ours->referenceMode) || ourIndex != refIndex ||
         (hasDirect && static_cast<long>(ours->directArray.size()) != std::max(0L, ref.directCount)))
     {
@@ -169,7 +215,7 @@ void CompareElement(const char* what, const FBXLayerElement<T>* ours, const Refe
           << " direct " << ours->directArray.size() << " index " << ourIndex << ", reference " << ref.mapping
           << "/" << ref.reference << " direct " << ref.directCount << " index " << ref.indexCount;
         differences.push_back(d.str());
-        return;
+        return false;
     }
     for (std::size_t i = 0; i < ref.index.size() && i < ours->indexArray.size(); ++i)
     {
@@ -177,21 +223,52 @@ void CompareElement(const char* what, const FBXLayerElement<T>* ours, const Refe
         {
             d << what << ": index " << i << " ours " << ours->indexArray[i] << ", reference " << ref.index[i];
             differences.push_back(d.str());
-            return;
+            return false;
         }
     }
+    return true;
 }
 
-// How much was compared, for the summary.
-struct Compared
+// The direct array's values, component by component, once CompareElement found the counts equal.
+// Within 1e-6 relative to the reading's value, but never tighter than 1e-6 absolute: normals,
+// colours and texture coordinates live around magnitude 1, and near zero a relative test alone
+// would call two residues such as 1e-12 and 3e-12 different though both mean zero.
+template <class T>
+void CompareValues(const char* what, const FBXLayerElement<T>* ours, const ReferenceElement& ref,
+                   std::vector<std::string>& differences)
 {
-    int nodes = 0;
-    int meshes = 0;
-    int materials = 0;
-    int textures = 0;
-    int lights = 0;
-};
-Compared g_compared;
+    if (!ours || !ref.present || ours->directArray.empty())
+    {
+        return;
+    }
+    double value[4];
+    const std::size_t components = Components(ours->directArray[0], value);
+    std::ostringstream d;
+    d.precision(17);
+    if (ref.direct.size() != ours->directArray.size() * components)
+    {
+        d << what << ": the reading holds " << ref.direct.size() << " numbers for "
+          << ours->directArray.size() << " values of " << components;
+        differences.push_back(d.str());
+        return;
+    }
+    for (std::size_t i = 0; i < ours->directArray.size(); ++i)
+    {
+        Components(ours->directArray[i], value);
+        for (std::size_t k = 0; k < components; ++k)
+        {
+            const double expected = ref.direct[i * components + k];
+            if (!Near(value[k], expected, std::fabs(expected), 1e-6))
+            {
+                d << what << ": direct " << i << " component " << k << ": ours " << value[k] << ", reference "
+                  << expected;
+                differences.push_back(d.str());
+                return;
+            }
+        }
+    }
+    ++g_compared.elementValues;
+}
 
 // Every difference between our reading of one node and the reference's, as text.
 void CompareNode(const FlatNode& flat, const ReferenceNode& ref, int version,
@@ -200,12 +277,13 @@ void CompareNode(const FlatNode& flat, const ReferenceNode& ref, int version,
     const FBXNode& node = *flat.node;
     std::ostringstream d;
     const std::string name = SanitizeUtf8(node.Name());
-    if (name != ref.name)
+    if (name != SanitizeUtf8(ref.name))
     {
         d << "name: ours \"" << name << "\", reference \"" << ref.name << "\"";
     }
     const std::string parent = flat.parent ? "\"" + SanitizeUtf8(flat.parent->Name()) + "\"" : "(root)";
-    if (flat.depth != ref.depth || (ref.parent != "(root)" ? "\"" + ref.parent + "\"" : ref.parent) != parent)
+    if (flat.depth != ref.depth ||
+        (ref.parent != "(root)" ? "\"" + SanitizeUtf8(ref.parent) + "\"" : ref.parent) != parent)
     {
         d << " depth/parent: ours " << flat.depth << " " << parent << ", reference " << ref.depth << " "
           << ref.parent;
@@ -317,9 +395,18 @@ void CompareNode(const FlatNode& flat, const ReferenceNode& ref, int version,
         }
     }
     const FBXLayer* layer = mesh->Layer(0);
-    CompareElement("normals", layer ? layer->normals : nullptr, ref.normal, true, differences);
-    CompareElement("colors", layer ? layer->colors : nullptr, ref.color, true, differences);
-    CompareElement("uvs", layer ? layer->uvs : nullptr, ref.uv, true, differences);
+    if (CompareElement("normals", layer ? layer->normals : nullptr, ref.normal, true, differences))
+    {
+        CompareValues("normals", layer ? layer->normals : nullptr, ref.normal, differences);
+    }
+    if (CompareElement("colors", layer ? layer->colors : nullptr, ref.color, true, differences))
+    {
+        CompareValues("colors", layer ? layer->colors : nullptr, ref.color, differences);
+    }
+    if (CompareElement("uvs", layer ? layer->uvs : nullptr, ref.uv, true, differences))
+    {
+        CompareValues("uvs", layer ? layer->uvs : nullptr, ref.uv, differences);
+    }
     CompareElement("materials", layer ? layer->materials : nullptr, ref.material, false, differences);
     if (version < 7000)
     {
@@ -327,7 +414,8 @@ void CompareNode(const FlatNode& flat, const ReferenceNode& ref, int version,
         std::string fileName;
         const bool ours = GameTexture(*mesh, fileName);
         g_compared.textures += ours ? 1 : 0;
-        if (ours == ref.gameTextureNone || (ours && fileName != ref.gameTexture))
+        fileName = SanitizeUtf8(fileName);
+        if (ours == ref.gameTextureNone || (ours && fileName != SanitizeUtf8(ref.gameTexture)))
         {
             differences.push_back("game texture: ours " + (ours ? "\"" + fileName + "\"" : "none") +
                                   ", reference " +
@@ -340,11 +428,15 @@ void CompareNode(const FlatNode& flat, const ReferenceNode& ref, int version,
         // comes first when it has one.
         const FBXMaterial* first = layer->materials->directArray[0];
         ++g_compared.textures;
-        if (!first->diffuseTexture || first->diffuseTexture->fileName != ref.diffuseFileName ||
+        if (!first->diffuseTexture ||
+            SanitizeUtf8(first->diffuseTexture->fileName) != SanitizeUtf8(ref.diffuseFileName) ||
             !layer->textures || layer->textures->directArray[0] != first->diffuseTexture)
         {
-            differences.push_back("diffuse texture of material 0 differs: reference \"" +
-                                  ref.diffuseFileName + "\"");
+            differences.push_back("diffuse texture of material 0 differs: ours " +
+                                  (first->diffuseTexture
+                                       ? "\"" + SanitizeUtf8(first->diffuseTexture->fileName) + "\""
+                                       : "none") +
+                                  ", reference \"" + SanitizeUtf8(ref.diffuseFileName) + "\"");
         }
     }
     const FBXMaterial* material = layer && layer->materials && !layer->materials->directArray.empty()
@@ -535,7 +627,8 @@ TEST(FBXCorpusTest, FilesAgreeWithTheReferenceReadings)
               << outcome.refused << "\n"
               << "compared: " << g_compared.nodes << " nodes, " << g_compared.meshes << " meshes, "
               << g_compared.materials << " materials, " << g_compared.textures << " texture file names, "
-              << g_compared.lights << " lights\n";
+              << g_compared.lights << " lights, values of " << g_compared.elementValues
+              << " normal, colour and UV elements\n";
     for (const auto& r : outcome.reasons)
     {
         std::cout << "  " << r.second << " x " << r.first << "\n";
