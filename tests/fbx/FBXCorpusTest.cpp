@@ -619,6 +619,8 @@ TEST(FBXCorpusTest, FilesAgreeWithTheReferenceReadings)
     {
         GTEST_SKIP() << why;
     }
+    // The summary counts this corpus only, whichever test ran before.
+    g_compared = Compared();
     Outcome outcome;
     const std::vector<std::string> files = ListFiles(corpus + "/files", ".fbx");
     ASSERT_GT(files.size(), 100u);
