@@ -7,8 +7,10 @@
 #include "tests/common/BmpWriter.h"
 
 #include <GL/gl.h>
+#include <GL/glu.h>
 #include <IL/il.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -145,6 +147,82 @@ inline int Brightness(int x, int y)
     unsigned char p[4] = {};
     glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
     return p[0] + p[1] + p[2];
+}
+
+// A texture of width by height texels made in the current context, rows from texture coordinate v = 0
+// up, each row from u = 0 on. Left bound.
+inline GLuint MakeTexture(int width, int height, const std::vector<Rgb>& texels)
+{
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+    return texture;
+}
+
+// Four texels of four colours, none the mirror or the transpose of another layout: which colour shows in
+// which corner of a billboard tells how its texture coordinates run.
+struct QuadrantTexture
+{
+    static constexpr Rgb kU0V0{255, 0, 0};
+    static constexpr Rgb kU1V0{0, 255, 0};
+    static constexpr Rgb kU0V1{0, 0, 255};
+    static constexpr Rgb kU1V1{255, 255, 255};
+    static GLuint Make() { return MakeTexture(2, 2, {kU0V0, kU1V0, kU0V1, kU1V1}); }
+};
+
+// Cameras at distance from target for the billboard tests: level, pitched down like the follow view, and
+// the map view.
+struct BillboardView
+{
+    const char* name;
+    Vector4 eye;
+    Vector4 center;
+    Vector4 up;
+};
+
+inline std::vector<BillboardView> BillboardViews(const Vector4& target, double distance)
+{
+    const Vector4 lookUp(0, 1, 0, 0);
+    return {
+        {"looking along -Z", target + Vector4(0, 0, distance, 0), target, lookUp},
+        {"looking along +X, pitched down", target + Vector4(-0.8 * distance, 0.6 * distance, 0, 0), target,
+         lookUp},
+        {"map view, +X up the screen", target + Vector4(0, distance, 0, 0), target, Vector4(1, 0, 0, 0)},
+    };
+}
+
+// Whether each channel of the pixel at a world point is lit: a colour told apart by the channels it has.
+inline std::array<bool, 3> ChannelsAt(const Vector4& world)
+{
+    GLint viewport[4];
+    GLdouble modelview[16], projection[16], wx, wy, wz;
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    gluProject(world.x, world.y, world.z, modelview, projection, viewport, &wx, &wy, &wz);
+    unsigned char p[4] = {};
+    glReadPixels(int(wx), int(wy), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return {p[0] > 60, p[1] > 60, p[2] > 60};
+}
+
+inline std::array<bool, 3> Channels(Rgb c)
+{
+    return {c.r != 0, c.g != 0, c.b != 0};
+}
+
+// A billboard with the quadrant texture centred at centre, seen with the camera of g_frustum, shows u
+// growing towards the camera's left and v towards its up (the square's x axis points left, its y axis
+// up): offset is a distance from the centre that stays inside the square.
+inline void ExpectQuadrants(const Vector4& centre, double offset)
+{
+    const Vector4 right = g_frustum.right * offset;
+    const Vector4 up = g_frustum.up * offset;
+    EXPECT_EQ(Channels(QuadrantTexture::kU0V0), ChannelsAt(centre + right - up)) << "lower right";
+    EXPECT_EQ(Channels(QuadrantTexture::kU1V0), ChannelsAt(centre - right - up)) << "lower left";
+    EXPECT_EQ(Channels(QuadrantTexture::kU0V1), ChannelsAt(centre + right + up)) << "upper right";
+    EXPECT_EQ(Channels(QuadrantTexture::kU1V1), ChannelsAt(centre - right + up)) << "upper left";
 }
 
 inline std::vector<unsigned char> ReadColour(int width, int height)

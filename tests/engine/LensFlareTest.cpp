@@ -7,8 +7,13 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -284,4 +289,245 @@ TEST(CameraAngleTest, BillboardFacesTheCamera)
         check(Vector4(0, -1, 0, 1), horizontal);
         check(Vector4(0, 1, 0, 1), horizontal);
     }
+}
+
+// The depth read back is compared with the point's own window depth: only a strictly nearer value hides
+// it. Identity matrices put window depth at (z + 1) / 2, and the cleared values 0 and 1 read back
+// exactly, so equal depths are really equal here.
+TEST(IsOccludedTest, OnlyAStrictlyNearerDepthHides)
+{
+    GLContext ctx(64, 64);
+    REQUIRE_GL(ctx);
+    struct Row
+    {
+        const char* name;
+        double clearDepth;
+        double z; // window depth (z + 1) / 2
+        bool occluded;
+    };
+    const Row rows[] = {
+        {"on the cleared depth 0", 0.0, -1.0, false}, {"behind the cleared depth 0", 0.0, -0.5, true},
+        {"on the cleared depth 1", 1.0, 1.0, false},  {"in front of the cleared depth 1", 1.0, 0.5, false},
+        {"behind a depth of 0.5", 0.5, 0.5, true},
+    };
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        glClearDepth(row.clearDepth);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        EXPECT_EQ(row.occluded, IsOccluded(Vector4(0.1, -0.2, row.z, 1)));
+    }
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}
+
+namespace
+{
+// The flare's element table, seen face-on. The light lies far to the side of a long view axis, so that
+// along the 400 units from the light to the middle of the view no two elements overlap except the three
+// at the light; an orthographic view of the same camera then shows each square at its true size, 4
+// pixels to the unit. Each flare image is one colour, different in every channel from the others, so a
+// pixel's colour says which image, in which colour, lies there.
+class FlareElementsTest : public ::testing::Test
+{
+protected:
+    static constexpr double kPixelsPerUnit = 4;
+    static constexpr double kLeft = -8, kRight = 420, kBottom = -20, kTop = 20;
+    static constexpr int kWidth = int((kRight - kLeft) * kPixelsPerUnit);
+    static constexpr int kHeight = int((kTop - kBottom) * kPixelsPerUnit);
+    static constexpr float kLightX = 400;
+
+    enum Image
+    {
+        kHalo,
+        kHardGlow,
+        kBigGlow,
+        kStreaks
+    };
+
+    void SetUp() override
+    {
+        REQUIRE_GL(ctx);
+        ASSERT_TRUE(folder.Ok());
+        light = std::make_unique<Light>(0, 0, 1);
+        light->type = Light::kPoint;
+        // 500 from the eye, so the flare ends at (0, 0, -500) in the middle of the view.
+        const float position[4] = {kLightX, 0, -300, 1};
+        std::copy(position, position + 4, light->position);
+        for (int image = 0; image < 4; ++image)
+            textures[image] = MakeTexture(2, 2, std::vector<Rgb>(4, kImageColours[image]));
+        light->haloTexture = textures[kHalo];
+        light->hardGlowTexture = textures[kHardGlow];
+        light->bigGlowTexture = textures[kBigGlow];
+        light->streaksTexture = textures[kStreaks];
+
+        // The camera frame and view box of a wide perspective, as the flare reads them from g_frustum;
+        // the pixels come from an orthographic projection along the same axis.
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        g_frustum.SetPerspective(90.0, 4.0, 1.0, 1000.0);
+        glLoadIdentity();
+        glOrtho(kLeft, kRight, kBottom, kTop, 1.0, 1000.0);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        g_frustum.LookAt(Vector4(0, 0, 0, 1), Vector4(0, 0, -1, 1), Vector4(0, 1, 0, 0));
+        g_frustum.Update();
+        glClearColor(0, 0, 0, 0);
+        glClearDepth(1.0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_BLEND);
+        g_minFilter = GL_LINEAR;
+        g_magFilter = GL_LINEAR;
+    }
+
+    void TearDown() override
+    {
+        if (ctx.Ok())
+            glDeleteTextures(4, textures);
+    }
+
+    // Sums stay below 255 where the three elements at the light overlap.
+    static constexpr Rgb kImageColours[4] = {
+        {255, 170, 120}, // halo
+        {150, 255, 160}, // hard glow
+        {90, 80, 140},   // big glow
+        {150, 100, 60},  // streaks
+    };
+
+    GLContext ctx{kWidth, kHeight};
+    TextureFolder folder;
+    std::unique_ptr<Light> light;
+    GLuint textures[4] = {};
+};
+} // namespace
+
+// Every element of the table where its share of the axis puts it, at its size, in its image and colour;
+// nothing else anywhere. Pixels within a pixel of an element's edge are left out.
+TEST_F(FlareElementsTest, EachElementAtItsPlaceSizeImageAndColour)
+{
+    struct Element
+    {
+        Image image;
+        double factor; // 0 at the light, 1 at the middle of the view
+        double halfSize;
+        double r, g, b, a;
+    };
+    // clang-format off
+    const Element table[] = {
+        {kBigGlow,  0,      16.0, 0.6,  0.6,  0.8,  1.0},
+        {kStreaks,  0,      16.0, 0.6,  0.6,  0.8,  1.0},
+        {kHardGlow, 0,      3.5,  0.8,  0.8,  1.0,  0.5},
+        {kHardGlow, 0.1,    0.6,  0.9,  0.6,  0.4,  0.5},
+        {kHalo,     0.15,   1.7,  0.8,  0.5,  0.6,  0.5},
+        {kHalo,     0.175,  0.83, 0.9,  0.2,  0.1,  0.5},
+        {kHalo,     0.285,  1.6,  0.7,  0.7,  0.4,  0.5},
+        {kHardGlow, 0.2755, 0.8,  0.9,  0.9,  0.2,  0.5},
+        {kHardGlow, 0.4775, 1.0,  0.93, 0.82, 0.73, 0.5},
+        {kHalo,     0.49,   1.4,  0.7,  0.6,  0.5,  0.5},
+        {kHardGlow, 0.65,   1.8,  0.7,  0.8,  0.3,  0.5},
+        {kHardGlow, 0.63,   1.4,  0.4,  0.3,  0.2,  0.5},
+        {kHalo,     0.8,    1.4,  0.7,  0.5,  0.5,  0.5},
+        {kHardGlow, 0.7825, 0.6,  0.8,  0.5,  0.1,  0.5},
+        {kHalo,     1.0,    1.7,  0.5,  0.5,  0.7,  0.5},
+        {kHardGlow, 0.975,  2.0,  0.4,  0.1,  0.9,  0.5},
+    };
+    // clang-format on
+    const int rows = int(sizeof(table) / sizeof(table[0]));
+    light->DrawLensFlare();
+    ASSERT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    const std::vector<unsigned char> pixels = ReadColour(kWidth, kHeight);
+
+    std::vector<int> compared(rows, 0), wrong(rows, 0);
+    std::vector<std::string> firstWrong(rows);
+    int wrongOutside = 0;
+    std::string firstWrongOutside;
+    const double edge = 1.0 / kPixelsPerUnit;
+    for (int py = 0; py < kHeight; ++py)
+        for (int px = 0; px < kWidth; ++px)
+        {
+            // The element centres lie on y = 0, at x = kLightX (1 - factor).
+            const double x = kLeft + (px + 0.5) / kPixelsPerUnit, y = kBottom + (py + 0.5) / kPixelsPerUnit;
+            double expected[3] = {0, 0, 0};
+            std::vector<int> covering;
+            bool nearEdge = false;
+            for (int i = 0; i < rows; ++i)
+            {
+                const Element& e = table[i];
+                const double dx = std::abs(x - kLightX * (1 - e.factor)), dy = std::abs(y);
+                const double s = e.halfSize;
+                if ((std::abs(dx - s) < edge && dy < s + edge) || (std::abs(dy - s) < edge && dx < s + edge))
+                    nearEdge = true;
+                if (dx < s && dy < s)
+                {
+                    covering.push_back(i);
+                    const Rgb t = kImageColours[e.image];
+                    expected[0] += t.r * e.r * e.a;
+                    expected[1] += t.g * e.g * e.a;
+                    expected[2] += t.b * e.b * e.a;
+                }
+            }
+            if (nearEdge)
+                continue;
+            const unsigned char* p = &pixels[(size_t(py) * kWidth + px) * 4];
+            const bool same = std::abs(p[0] - expected[0]) <= 3 && std::abs(p[1] - expected[1]) <= 3 &&
+                              std::abs(p[2] - expected[2]) <= 3;
+            std::string what;
+            if (!same)
+            {
+                std::ostringstream text;
+                text << "pixel (" << px << ", " << py << ") is (" << int(p[0]) << ", " << int(p[1]) << ", "
+                     << int(p[2]) << "), expected (" << expected[0] << ", " << expected[1] << ", "
+                     << expected[2] << ")";
+                what = text.str();
+            }
+            if (covering.empty() && !same && wrongOutside++ == 0)
+                firstWrongOutside = what;
+            for (int i : covering)
+            {
+                ++compared[i];
+                if (!same && wrong[i]++ == 0)
+                    firstWrong[i] = what;
+            }
+        }
+    for (int i = 0; i < rows; ++i)
+    {
+        EXPECT_GT(compared[i], 0) << "element " << i + 1;
+        EXPECT_EQ(0, wrong[i]) << "element " << i + 1 << ": " << wrong[i] << " of " << compared[i]
+                               << " pixels differ; first " << firstWrong[i];
+    }
+    EXPECT_EQ(0, wrongOutside) << "outside every element; first " << firstWrongOutside;
+}
+
+// A flare element shows its image upright and unmirrored: u runs towards the camera's left, v up.
+TEST(FlareBillboardTest, ImageRunsLeftAndUpOnTheScreen)
+{
+    GLContext ctx(64, 64);
+    REQUIRE_GL(ctx);
+    TextureFolder folder;
+    ASSERT_TRUE(folder.Ok());
+    Light light(0, 0, 1);
+    const GLuint texture = QuadrantTexture::Make();
+    light.haloTexture = texture;
+    g_minFilter = GL_NEAREST;
+    g_magFilter = GL_NEAREST;
+    const Vector4 centre(3, 1, -2, 1);
+    for (const BillboardView& view : BillboardViews(centre, 5))
+    {
+        SCOPED_TRACE(view.name);
+        SetCamera(view.eye, view.center, view.up);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        glEnable(GL_TEXTURE_2D); // as the whole flare does around its elements
+        light.DrawHalo(2.0f, 1, 1, 1, 1, centre);
+        ExpectQuadrants(centre, 1.0);
+    }
+    glDeleteTextures(1, &texture);
+    g_minFilter = GL_LINEAR;
+    g_magFilter = GL_LINEAR;
 }

@@ -355,3 +355,98 @@ TEST_F(ModelNodeDrawTest, ShortColourAndUVArraysAreNotOverrun)
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
     glDeleteTextures(1, &texture);
 }
+
+// Lighting reads the normal of each corner from the node: a floor square lit from straight above is as
+// bright as the cosine between its normal and the light. GL keeps the last normal it was given, so each
+// row starts from a normal that would give the wrong brightness if the node sent none.
+TEST_F(ModelNodeDrawTest, LightingFollowsTheNodesNormals)
+{
+    struct Row
+    {
+        const char* name;
+        Vector4 normal;
+        int brightness; // 255 * cosine, the diffuse term of a white light and a white material
+        Vector4 leftOver;
+    };
+    const Row rows[] = {
+        {"facing the light", Vector4(0, 1, 0, 0), 255, Vector4(0, -1, 0, 0)},
+        {"facing away", Vector4(0, -1, 0, 0), 0, Vector4(0, 1, 0, 0)},
+        {"tilted towards x", Vector4(0.6, 0.8, 0, 0), 204, Vector4(0, 1, 0, 0)},
+        {"tilted towards z", Vector4(0, 0.6, 0.8, 0), 153, Vector4(0, 0.8, 0.6, 0)},
+        {"edge-on to the light", Vector4(0.8, 0, -0.6, 0), 0, Vector4(0, 1, 0, 0)},
+    };
+    const float black[4] = {0, 0, 0, 1};
+    const float white[4] = {1, 1, 1, 1};
+    const float fromAbove[4] = {0, 1, 0, 0}; // directional, taken through the camera's view matrix
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, black);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, black);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, black);
+    glLightfv(GL_LIGHT0, GL_POSITION, fromAbove);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_LIGHTING);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, black);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, white);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, black);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, black);
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        ModelNode node;
+        MakeFloorQuad(node, -3, 3, -3, 3, 0, ColorRGBA{1, 0, 0, 1});
+        node.normalCount = 4;
+        node.normals = std::make_unique<Vector4[]>(4);
+        for (int c = 0; c < 4; ++c)
+            node.normals[c] = row.normal;
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glNormal3d(row.leftOver.x, row.leftOver.y, row.leftOver.z);
+        DrawObject(node, Vector4(0, 0, 0, 1), 0);
+        unsigned char rgba[4] = {};
+        glReadPixels(kSize / 2, kSize / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        // Lit, the vertex colours are not used: grey of the cosine in all three channels.
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(row.brightness, rgba[channel], 2) << "channel " << channel;
+    }
+    glDisable(GL_LIGHTING);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}
+
+// Every node leaves GL_TEXTURE_2D off, also one without a texture and one without a mesh (the root of a
+// file): whatever switched texturing on before, the next untextured node is drawn in its own colours.
+TEST_F(ModelNodeDrawTest, EveryNodeLeavesTexturingOff)
+{
+    GLuint black = 0;
+    glGenTextures(1, &black);
+    glBindTexture(GL_TEXTURE_2D, black);
+    const unsigned char texel[3] = {0, 0, 0};
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, texel);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    ModelNode square;
+    MakeFloorQuad(square, -3, 3, -3, 3, 0, ColorRGBA{1, 0, 0, 1});
+    ModelNode root; // no mesh, no box
+    ModelNode red;  // drawn after each of the others: untextured, so red whatever is bound
+    MakeFloorQuad(red, -1, 1, -1, 1, 1, ColorRGBA{1, 0, 0, 1});
+    struct Row
+    {
+        const char* name;
+        const ModelNode* node;
+    };
+    const Row rows[] = {{"square without texture", &square}, {"root without mesh", &root}};
+    g_frustumCulling = false;
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_TEXTURE_2D); // left on by some earlier drawing
+        DrawObject(*row.node, Vector4(0, 0, 0, 1), 0);
+        EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+        glEnable(GL_TEXTURE_2D);
+        DrawObject(*row.node, Vector4(0, 0, 0, 1), 0);
+        DrawObject(red, Vector4(0, 0, 0, 1), 0);
+        ExpectPixel(Vector4(0, 1, 0, 1), true);
+    }
+    glDeleteTextures(1, &black);
+}

@@ -246,3 +246,35 @@ TEST_F(ParticleSystemTest, RestartDuringABurst)
         EXPECT_EQ(4.0, p.position.x);
     }
 }
+
+// A particle shows its image upright and unmirrored: u runs towards the camera's left, v up.
+TEST(ParticleBillboardTest, ImageRunsLeftAndUpOnTheScreen)
+{
+    GLContext ctx(128, 128);
+    REQUIRE_GL(ctx);
+    TextureFolder folder;
+    ASSERT_TRUE(folder.Ok());
+    ParticleSystem burst;
+    const GLuint texture = QuadrantTexture::Make();
+    burst.texture = texture;
+    g_minFilter = GL_NEAREST;
+    g_magFilter = GL_NEAREST;
+    const Vector4 origin(-2, 0.5, 4, 1);
+    for (const BillboardView& view : BillboardViews(origin, 1.5))
+    {
+        SCOPED_TRACE(view.name);
+        SetCamera(view.eye, view.center, view.up);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_BLEND);
+        burst.Start(origin);
+        for (int i = 1; i < ParticleSystem::kParticleCount; ++i)
+            burst.particles[i].active = false;
+        burst.Draw();
+        // Colour (1, 0.5, 0.5) at alpha 1 keeps every channel the texel has.
+        ExpectQuadrants(origin, 0.25);
+    }
+    glDeleteTextures(1, &texture);
+    g_minFilter = GL_LINEAR;
+    g_magFilter = GL_LINEAR;
+}
