@@ -5,6 +5,86 @@
 
 #include <GL/gl.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+namespace
+{
+// A game whose labyrinths, sheep and wolf are each one light, told apart by x: 1 the labyrinth of level 1,
+// 2 that of level 2, 3 the sheep, 4 the wolf. The game opens its files by relative name, so a working
+// folder holds them under its names, beside the game's own Textures for the flare and particle images.
+class LampModelsTest : public GameTest
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/lamp_models_XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(pattern));
+        root = pattern;
+        const std::filesystem::path source(MAZE_SOURCE_DIR);
+        const std::filesystem::path data = source / "tests" / "data" / "game";
+        std::filesystem::create_directory(root / "Models");
+        const char* files[][2] = {{"lamp_labyrinth_1_ascii.fbx", "labyrinth_level_1.fbx"},
+                                  {"lamp_labyrinth_2_ascii.fbx", "labyrinth_level_2.fbx"},
+                                  {"lamp_sheep_ascii.fbx", "schafprot.fbx"},
+                                  {"lamp_wolf_ascii.fbx", "wolfprot.fbx"}};
+        for (const auto& file : files)
+            std::filesystem::copy_file(data / file[0], root / "Models" / file[1]);
+        std::filesystem::create_directory_symlink(source / "Textures", root / "Textures");
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(root);
+        GameTest::SetUp();
+    }
+
+    void TearDown() override
+    {
+        GameTest::TearDown();
+        if (root.empty())
+            return;
+        std::filesystem::current_path(previous);
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+
+    static std::vector<float> ListedLights()
+    {
+        std::vector<float> xs;
+        for (const Light* light : g_lights)
+            xs.push_back(light->position[0]);
+        return xs;
+    }
+
+    std::filesystem::path root;
+    std::filesystem::path previous;
+};
+} // namespace
+
+// A level lists the labyrinth's lights, then the sheep's, then the wolf's, and the lights pass hands them
+// to GL_LIGHT0 onwards in that order; the next level replaces the labyrinth's and lists the others again.
+TEST_F(LampModelsTest, LightsListedInTheOrderTheLevelLoadsItsModels)
+{
+    EXPECT_EQ((std::vector<float>{1, 3, 4}), ListedLights());
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity(); // light positions read back as given
+    game->ApplyLights();
+    for (int i = 0; i < 7; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(i < 3, glIsEnabled(GL_LIGHT0 + i) == GL_TRUE);
+        GLfloat position[4] = {};
+        glGetLightfv(GL_LIGHT0 + i, GL_POSITION, position);
+        if (i < 3)
+        {
+            EXPECT_EQ(ListedLights()[i], position[0]);
+        }
+    }
+
+    game->CheckGameState(); // this labyrinth has no grass: level 2 follows
+    EXPECT_EQ(kLevelTwoPlayed, g_level);
+    EXPECT_EQ((std::vector<float>{2, 3, 4}), ListedLights());
+}
+
 TEST_F(GameTest, ApplyLightsUsesTheFirstSevenOnly)
 {
     struct Row
