@@ -161,8 +161,8 @@ inline GLuint MakeTexture(int width, int height, const std::vector<Rgb>& texels)
     return texture;
 }
 
-// Four texels of four colours, none the mirror or the transpose of another layout: which colour shows in
-// which corner of a billboard tells how its texture coordinates run.
+// Four texels of four different colours: any mirroring, turning or transposing of the texture coordinates
+// moves a colour into another corner of the billboard.
 struct QuadrantTexture
 {
     static constexpr Rgb kU0V0{255, 0, 0};
