@@ -1,12 +1,10 @@
 // Binary front end: record headers (13 bytes, 25 from version 7500 on), typed values, raw and zlib
 // arrays. Every offset and length the file gives is checked against the bytes of its enclosing
-// record before it is used; the footer after the top-level null record is not read.
+// record before it is used; the footer after the top-level null record is not read. Zlib arrays are
+// left compressed: the document inflates them when they are asked for.
 #include "engine/fbx/FBXDocumentBuilder.h"
 
-#define ZLIB_CONST
-#include <cstring>
 #include <string>
-#include <zlib.h>
 
 namespace
 {
@@ -295,20 +293,13 @@ private:
             {
                 return Fail("compressed array claims more than its stream can hold", at);
             }
-            if (bytes > builder.Limits().maxMemory)
+            // Charged now as if inflated, so that the budget is what it would be had every array
+            // been inflated; the stream is inflated and checked when the array is asked for.
+            if (bytes > builder.Limits().maxMemory || !builder.Charge(static_cast<std::size_t>(bytes)))
             {
                 return Fail("memory limit reached", at);
             }
-            unsigned char* out = builder.AllocateBlock(static_cast<std::size_t>(bytes));
-            if (out == nullptr)
-            {
-                return Fail("memory limit reached", at);
-            }
-            if (!Inflate(data + p, storedLength, out, static_cast<std::size_t>(bytes)))
-            {
-                return Fail("compressed array does not inflate to its element count", at);
-            }
-            value = FBXDocumentBuilder::Array(code, out, count);
+            value = FBXDocumentBuilder::Deflated(code, data + p, count);
         }
         else
         {
@@ -316,39 +307,6 @@ private:
         }
         p += storedLength;
         return true;
-    }
-
-    // One zlib stream into exactly `outSize` bytes: it must end there, neither sooner nor later.
-    static bool Inflate(const unsigned char* in, std::uint32_t inSize, unsigned char* out,
-                        std::size_t outSize)
-    {
-        z_stream stream;
-        std::memset(&stream, 0, sizeof(stream));
-        if (inflateInit(&stream) != Z_OK)
-        {
-            return false;
-        }
-        stream.next_in = in;
-        stream.avail_in = inSize;
-        stream.next_out = out;
-        std::size_t outLeft = outSize;
-        int status = Z_OK;
-        for (;;)
-        {
-            // avail_out is 32 bits wide; feed the output space in slices.
-            const uInt slice = outLeft > (1u << 30) ? (1u << 30) : static_cast<uInt>(outLeft);
-            stream.avail_out = slice;
-            status = inflate(&stream, Z_FINISH);
-            outLeft -= slice - stream.avail_out;
-            // Go on only when the slice was used up and more output space is left.
-            if ((status != Z_OK && status != Z_BUF_ERROR) || stream.avail_out != 0 || outLeft == 0)
-            {
-                break;
-            }
-        }
-        const bool ok = status == Z_STREAM_END && stream.total_out == outSize;
-        inflateEnd(&stream);
-        return ok;
     }
 
     FBXDocumentBuilder& builder;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <libdeflate.h>
 #include <limits>
 #include <string>
 
@@ -122,6 +123,14 @@ FBXResult ProbeFBX(const void* data, std::size_t size, FBXHeader& header)
     return FBXResult::Success();
 }
 
+FBXDocument::FBXDocument() = default;
+FBXDocument::~FBXDocument() = default;
+
+void FBXDocument::InflaterDeleter::operator()(libdeflate_decompressor* d) const
+{
+    libdeflate_free_decompressor(d);
+}
+
 FBXResult FBXDocument::Read(const void* data, std::size_t size, const FBXLimits& limits)
 {
     Clear();
@@ -133,6 +142,7 @@ FBXResult FBXDocument::Read(const void* data, std::size_t size, const FBXLimits&
     }
     FBXDocumentBuilder builder(*this, limits);
     builder.SetHeader(probed);
+    builder.SetSource(static_cast<const unsigned char*>(data));
     builder.Reserve(size);
     builder.AddRoot();
     const unsigned char* bytes = static_cast<const unsigned char*>(data);
@@ -152,6 +162,53 @@ void FBXDocument::Clear()
     values.clear();
     blocks.clear();
     memoryUsed = 0;
+    source = nullptr;
+    arrayFailure.clear();
+}
+
+bool FBXDocument::Inflate(const FBXValue& value, void* out) const
+{
+    const std::size_t bytes = std::size_t(value.size) * ArrayElementSize(value.code);
+    if (!inflater)
+    {
+        inflater.reset(libdeflate_alloc_decompressor());
+    }
+    // The whole stream into a buffer of exactly the array's size, checksum included: anything but
+    // a stream that fills it to the last byte is refused.
+    unsigned char none = 0;
+    if (!inflater ||
+        libdeflate_zlib_decompress(inflater.get(), value.elements, DeflatedLength(value),
+                                   bytes == 0 ? &none : out, bytes, nullptr) != LIBDEFLATE_SUCCESS)
+    {
+        if (arrayFailure.empty())
+        {
+            // The type byte and the 12-byte array header come before the stream.
+            const std::size_t at = static_cast<std::size_t>(value.elements - 13 - source);
+            arrayFailure = (inflater ? "compressed array does not inflate to its element count at byte "
+                                     : "no memory to inflate a compressed array at byte ") +
+                           std::to_string(at);
+        }
+        return false;
+    }
+    return true;
+}
+
+bool FBXDocument::Elements(const FBXValue& value, const unsigned char*& elements) const
+{
+    elements = value.elements;
+    if (!value.deflated)
+    {
+        return true;
+    }
+    // Charged while the file was read; one block serves every array asked for, the largest so far.
+    const std::size_t bytes = std::size_t(value.size) * ArrayElementSize(value.code);
+    if (scratchSize < bytes || !scratch)
+    {
+        scratch.reset(new unsigned char[bytes == 0 ? 1 : bytes]);
+        scratchSize = bytes;
+    }
+    elements = scratch.get();
+    return Inflate(value, scratch.get());
 }
 
 FBXRecord FBXDocument::Root() const
@@ -263,6 +320,11 @@ bool FBXRecord::IntegerValue(std::size_t i, std::int64_t& out) const
     return false;
 }
 
+bool FBXRecord::ArrayElements(const unsigned char*& elements) const
+{
+    return ValueCount() > 0 && Value(0).type == FBXValueType::Array && document->Elements(Value(0), elements);
+}
+
 bool FBXRecord::ReadReals(std::vector<double>& out) const
 {
     out.clear();
@@ -273,16 +335,31 @@ bool FBXRecord::ReadReals(std::vector<double>& out) const
         out.resize(v.size);
         if (v.code == 'd')
         {
+            if (v.deflated)
+            {
+                const bool ok = document->Inflate(v, out.data());
+                if (!ok)
+                {
+                    out.clear();
+                }
+                return ok;
+            }
             if (v.size > 0)
             {
                 std::memcpy(out.data(), v.elements, std::size_t(v.size) * sizeof(double));
             }
             return true;
         }
+        const unsigned char* elements = nullptr;
+        if (!document->Elements(v, elements))
+        {
+            out.clear();
+            return false;
+        }
         const std::size_t step = ArrayElementSize(v.code);
         for (std::size_t i = 0; i < v.size; ++i)
         {
-            if (!ElementAsReal(v.code, v.elements + i * step, out[i]))
+            if (!ElementAsReal(v.code, elements + i * step, out[i]))
             {
                 out.clear();
                 return false;
@@ -310,26 +387,41 @@ bool FBXRecord::ReadInts(std::vector<int>& out) const
     {
         const FBXValue& v = Value(0);
         out.resize(v.size);
+        if (v.code == 'i' && v.deflated)
+        {
+            const bool ok = document->Inflate(v, out.data());
+            if (!ok)
+            {
+                out.clear();
+            }
+            return ok;
+        }
+        const unsigned char* elements = nullptr;
+        if (!document->Elements(v, elements))
+        {
+            out.clear();
+            return false;
+        }
         bool ok = true;
         switch (v.code)
         {
             case 'i':
                 if (v.size > 0)
                 {
-                    std::memcpy(out.data(), v.elements, std::size_t(v.size) * sizeof(std::int32_t));
+                    std::memcpy(out.data(), elements, std::size_t(v.size) * sizeof(std::int32_t));
                 }
                 break;
             case 'l':
                 for (std::size_t i = 0; i < v.size && ok; ++i)
                 {
-                    ok = IntegerToInt(Load<std::int64_t>(v.elements + i * 8), out[i]);
+                    ok = IntegerToInt(Load<std::int64_t>(elements + i * 8), out[i]);
                 }
                 break;
             case 'b':
             case 'c':
                 for (std::size_t i = 0; i < v.size; ++i)
                 {
-                    out[i] = v.elements[i];
+                    out[i] = elements[i];
                 }
                 break;
             default:
@@ -338,7 +430,7 @@ bool FBXRecord::ReadInts(std::vector<int>& out) const
                 double real = 0.0;
                 for (std::size_t i = 0; i < v.size && ok; ++i)
                 {
-                    ok = ElementAsReal(v.code, v.elements + i * step, real) && RealToInt(real, out[i]);
+                    ok = ElementAsReal(v.code, elements + i * step, real) && RealToInt(real, out[i]);
                 }
                 break;
             }

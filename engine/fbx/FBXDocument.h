@@ -7,7 +7,12 @@
 // count, offset and length the file gives is checked, and FBXLimits bounds depth and memory.
 //
 // The document does not copy the file: names, most strings and raw arrays point into the bytes it
-// was read from, which must stay alive and unchanged while the document is used.
+// was read from, which must stay alive and unchanged while the document is used. Compressed arrays
+// stay compressed until ReadReals or ReadInts asks for them (most files hold animation curves, skin
+// weights and edges that a scene never uses): their claimed length is checked and charged against
+// the memory budget as the file is read, but a stream that does not inflate to exactly that length
+// is only found when it is asked for; that read then fails and ArrayFailure() says why. Asking
+// changes the document's scratch state, so one document must not be read from two threads at once.
 #pragma once
 
 #include "engine/fbx/FBXResult.h"
@@ -15,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -52,6 +58,9 @@ struct FBXValue
     // The binary format's type code. ASCII values get 'L' (integer), 'D' (real), 'S' (string or
     // bare word) and 'd' (array).
     char code;
+    // Arrays: `elements` is still the file's zlib stream, inflated by ReadReals and ReadInts when
+    // asked for. Read arrays through those two.
+    bool deflated;
     // Bytes of a string or raw value; elements of an array.
     std::uint32_t size;
     union
@@ -60,13 +69,15 @@ struct FBXValue
         double real;
         // Strings and raw values: not NUL-terminated, may contain NUL.
         const char* bytes;
-        // Arrays: `size` little-endian elements of the code's type, not necessarily aligned.
+        // Arrays: `size` little-endian elements of the code's type, not necessarily aligned (or,
+        // when `deflated`, the zlib stream that holds them).
         const unsigned char* elements;
     };
 };
 
 class FBXDocument;
 struct FBXRecordRange;
+struct libdeflate_decompressor;
 
 // A light handle to one record of a document; valid while the document lives. A default handle
 // (or one past the last sibling) is null and tests false; its queries give empty results.
@@ -97,10 +108,15 @@ public:
 
     // All values as one list of numbers: the elements of a single array value, or the numeric
     // scalars (6.1 binary and all 6.x ASCII files write plain lists). False, with `out` empty, when
-    // some value is not a number.
+    // some value is not a number or a compressed array does not inflate to its length.
     bool ReadReals(std::vector<double>& out) const;
     // The same list as ints; also false when a number has a fraction or lies outside int's range.
     bool ReadInts(std::vector<int>& out) const;
+
+    // The elements of the first value, an array, without copying them: where they stand in the
+    // file, or inflated into the document's scratch block, valid until the next compressed array of
+    // the document is asked for. False when that value is no array or does not inflate.
+    bool ArrayElements(const unsigned char*& elements) const;
 
     // for (FBXRecord child : record.Children())
     FBXRecordRange Children() const;
@@ -151,7 +167,8 @@ inline FBXRecordRange FBXRecord::Children() const
 class FBXDocument
 {
 public:
-    FBXDocument() = default;
+    FBXDocument();
+    ~FBXDocument();
     FBXDocument(const FBXDocument&) = delete;
     FBXDocument& operator=(const FBXDocument&) = delete;
 
@@ -161,8 +178,12 @@ public:
     const FBXHeader& Header() const { return header; }
     // The top-level records are the children of this nameless record.
     FBXRecord Root() const;
-    // Bytes allocated for this document (records, values, decoded arrays and strings).
+    // Bytes allocated for this document (records, values, decoded arrays and strings); compressed
+    // arrays count with their inflated size whether or not they were asked for.
     std::size_t MemoryUsed() const { return memoryUsed; }
+    // Why the first compressed array that was asked for and did not inflate was refused, with its
+    // place in the file ("... at byte N"); empty while every array asked for inflated.
+    const std::string& ArrayFailure() const { return arrayFailure; }
 
 private:
     friend class FBXRecord;
@@ -181,13 +202,32 @@ private:
         std::uint32_t nextSibling;
     };
 
+    struct InflaterDeleter
+    {
+        void operator()(libdeflate_decompressor* d) const;
+    };
+
     void Clear();
+    // Inflates a deflated array into `out`, which has room for exactly its elements; false, with
+    // arrayFailure set, when the stream does not inflate to exactly that.
+    bool Inflate(const FBXValue& value, void* out) const;
+    // The elements of an array value: in the file, or inflated into the scratch block (valid until
+    // the next call). False when a deflated one does not inflate.
+    bool Elements(const FBXValue& value, const unsigned char*& elements) const;
 
     FBXHeader header;
+    // The bytes read, for the place of an array that fails to inflate.
+    const unsigned char* source = nullptr;
     std::vector<RecordData> records;
     std::vector<FBXValue> values;
     // Decoded data that is not in the file as it stands: inflated arrays, ASCII arrays, strings
     // with entities.
     std::vector<std::unique_ptr<unsigned char[]>> blocks;
     std::size_t memoryUsed = 0;
+    // Inflating on demand: one decompressor and one scratch block per document, reused by every
+    // array asked for.
+    mutable std::unique_ptr<libdeflate_decompressor, InflaterDeleter> inflater;
+    mutable std::unique_ptr<unsigned char[]> scratch;
+    mutable std::size_t scratchSize = 0;
+    mutable std::string arrayFailure;
 };

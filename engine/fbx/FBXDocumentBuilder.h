@@ -16,6 +16,13 @@ template <class T> T Load(const unsigned char* p)
     return v;
 }
 
+// The stored length of a deflated array's stream: the last field of the binary array header, which
+// stands right before the stream.
+inline std::uint32_t DeflatedLength(const FBXValue& value)
+{
+    return Load<std::uint32_t>(value.elements - 4);
+}
+
 // Bytes per element of an array of the given type code; 0 for a code that is no array type.
 inline std::size_t ArrayElementSize(char code)
 {
@@ -48,6 +55,7 @@ public:
 
     const FBXLimits& Limits() const { return limits; }
     void SetHeader(const FBXHeader& header) { document.header = header; }
+    void SetSource(const unsigned char* bytes) { document.source = bytes; }
 
     // Charges `bytes` against the budget; false when it would be exceeded.
     bool Charge(std::size_t bytes)
@@ -137,6 +145,7 @@ public:
         FBXValue value;
         value.type = FBXValueType::Integer;
         value.code = code;
+        value.deflated = false;
         value.size = 0;
         value.integer = v;
         return value;
@@ -146,6 +155,7 @@ public:
         FBXValue value;
         value.type = FBXValueType::Real;
         value.code = code;
+        value.deflated = false;
         value.size = 0;
         value.real = v;
         return value;
@@ -155,6 +165,7 @@ public:
         FBXValue value;
         value.type = type;
         value.code = code;
+        value.deflated = false;
         value.size = size;
         value.bytes = bytes;
         return value;
@@ -164,8 +175,18 @@ public:
         FBXValue value;
         value.type = FBXValueType::Array;
         value.code = code;
+        value.deflated = false;
         value.size = count;
         value.elements = elements;
+        return value;
+    }
+
+    // An array of `count` elements held by the zlib stream at `stream`, which follows the array's
+    // header in the file (its stored length is the header's last four bytes); inflated when asked for.
+    static FBXValue Deflated(char code, const unsigned char* stream, std::uint32_t count)
+    {
+        FBXValue value = Array(code, stream, count);
+        value.deflated = true;
         return value;
     }
 

@@ -7,6 +7,7 @@
 // templates behind them), layer elements, material and texture records.
 #include "engine/fbx/FBXScene.h"
 
+#include "engine/fbx/FBXDocumentBuilder.h"
 #include "engine/fbx/FBXTransform.h"
 
 #include <algorithm>
@@ -440,6 +441,111 @@ FBXReferenceMode ReferenceMode(std::string_view s)
     return FBXReferenceMode::Direct;
 }
 
+// A record's list of numbers, read where it stands when it is an array of doubles or floats (in
+// the file, or inflated into the document's scratch block), else gathered into a scratch list. Large
+// meshes are made of such arrays; copying each into a list first would touch its memory twice.
+class RealList
+{
+public:
+    // False when the record holds something else than numbers, or an array that does not inflate.
+    bool Read(FBXRecord record, std::vector<double>& scratch)
+    {
+        if (record.ValueCount() == 1 && record.Value(0).type == FBXValueType::Array &&
+            (record.Value(0).code == 'd' || record.Value(0).code == 'f'))
+        {
+            code = record.Value(0).code;
+            count = record.Value(0).size;
+            return record.ArrayElements(elements);
+        }
+        code = 0;
+        if (!record.ReadReals(scratch))
+        {
+            return false;
+        }
+        count = scratch.size();
+        reals = scratch.data();
+        return true;
+    }
+
+    std::size_t Size() const { return count; }
+
+    // Calls `use(v)` for each whole group of N numbers, v holding them in order.
+    template <std::size_t N, class Use> void ForEachGroup(Use use) const
+    {
+        const std::size_t groups = count / N;
+        double v[N];
+        switch (code)
+        {
+            case 'd':
+                for (std::size_t g = 0; g < groups; ++g)
+                {
+                    for (std::size_t c = 0; c < N; ++c)
+                    {
+                        v[c] = Load<double>(elements + (g * N + c) * sizeof(double));
+                    }
+                    use(v);
+                }
+                break;
+            case 'f':
+                for (std::size_t g = 0; g < groups; ++g)
+                {
+                    for (std::size_t c = 0; c < N; ++c)
+                    {
+                        v[c] = Load<float>(elements + (g * N + c) * sizeof(float));
+                    }
+                    use(v);
+                }
+                break;
+            default:
+                for (std::size_t g = 0; g < groups; ++g)
+                {
+                    use(reals + g * N);
+                }
+                break;
+        }
+    }
+
+private:
+    char code = 0;
+    std::size_t count = 0;
+    const unsigned char* elements = nullptr;
+    const double* reals = nullptr;
+};
+
+// The same for lists of indices: an array of int32 where it stands, anything else through ReadInts.
+class IntList
+{
+public:
+    bool Read(FBXRecord record, std::vector<int>& scratch)
+    {
+        if (record.ValueCount() == 1 && record.Value(0).type == FBXValueType::Array &&
+            record.Value(0).code == 'i')
+        {
+            count = record.Value(0).size;
+            return record.ArrayElements(elements);
+        }
+        elements = nullptr;
+        if (!record.ReadInts(scratch))
+        {
+            return false;
+        }
+        count = scratch.size();
+        ints = scratch.data();
+        return true;
+    }
+
+    std::size_t Size() const { return count; }
+    int operator[](std::size_t i) const
+    {
+        return elements ? Load<std::int32_t>(elements + i * sizeof(std::int32_t)) : ints[i];
+    }
+
+private:
+    std::size_t count = 0;
+    const unsigned char* elements = nullptr;
+    const int* ints = nullptr;
+};
+
 } // namespace
 
 // ---- The builder ------------------------------------------------------------------------------------
@@ -485,7 +591,13 @@ private:
         error = why;
         return Failure();
     }
-    FBXResult Failure() const { return FBXResult::Failure(FBXStatus::CannotImport, error); }
+    // A compressed array that did not inflate when it was asked for is the cause of whatever the
+    // builder then said about it.
+    FBXResult Failure() const
+    {
+        const std::string& cause = document.ArrayFailure().empty() ? error : document.ArrayFailure();
+        return FBXResult::Failure(FBXStatus::CannotImport, cause);
+    }
 
     bool Error(const std::string& why)
     {
@@ -1076,24 +1188,21 @@ private:
 
     bool ReadGeometry(FBXRecord record, FBXGeometry& g)
     {
-        std::vector<double>& reals = scratchReals;
-        std::vector<int>& ints = scratchInts;
         FBXRecord vertices = record.Find("Vertices");
         if (vertices)
         {
-            if (!vertices.ReadReals(reals) || reals.size() % 3 != 0)
+            RealList reals;
+            if (!reals.Read(vertices, scratchReals) || reals.Size() % 3 != 0)
             {
                 return Error("mesh Vertices is not a list of points");
             }
-            if (!Charge(reals.size() / 3 * sizeof(Vector4)))
+            if (!Charge(reals.Size() / 3 * sizeof(Vector4)))
             {
                 return false;
             }
-            g.controlPoints.resize(reals.size() / 3);
-            for (std::size_t i = 0; i < g.controlPoints.size(); ++i)
-            {
-                g.controlPoints[i] = Vector4(reals[3 * i], reals[3 * i + 1], reals[3 * i + 2], 1.0);
-            }
+            g.controlPoints.reserve(reals.Size() / 3);
+            reals.ForEachGroup<3>([&](const double* v)
+                                  { g.controlPoints.emplace_back(v[0], v[1], v[2], 1.0); });
         }
         FBXRecord indices = record.Find("PolygonVertexIndex");
         if (!indices)
@@ -1102,24 +1211,26 @@ private:
         }
         else
         {
-            if (!indices.ReadInts(ints))
+            IntList ints;
+            if (!ints.Read(indices, scratchInts))
             {
                 return Error("mesh PolygonVertexIndex is not a list of indices");
             }
-            if (!Charge(ints.size() * 2 * sizeof(int)))
+            const std::size_t corners = ints.Size();
+            if (!Charge(corners * 2 * sizeof(int)))
             {
                 return false;
             }
             std::size_t closed = 0;
-            for (const int v : ints)
+            for (std::size_t k = 0; k < corners; ++k)
             {
-                closed += v < 0 ? 1 : 0;
+                closed += ints[k] < 0 ? 1 : 0;
             }
             g.polygonStarts.reserve(closed + 2);
             g.polygonStarts.push_back(0);
-            g.cornerPoints.resize(ints.size());
+            g.cornerPoints.reserve(corners);
             const int pointCount = static_cast<int>(g.controlPoints.size());
-            for (std::size_t k = 0; k < ints.size(); ++k)
+            for (std::size_t k = 0; k < corners; ++k)
             {
                 // A negative entry closes its polygon and stands for index -v - 1.
                 const int v = ints[k];
@@ -1129,7 +1240,7 @@ private:
                     return Error("mesh polygon corner " + std::to_string(k) + " names control point " +
                                  std::to_string(point) + " of " + std::to_string(pointCount));
                 }
-                g.cornerPoints[k] = point;
+                g.cornerPoints.push_back(point);
                 if (v < 0)
                 {
                     g.polygonStarts.push_back(static_cast<int>(k + 1));
@@ -1243,8 +1354,8 @@ private:
         if (chosen[kNormal])
         {
             g.normals = std::make_unique<FBXLayerElement<Vector4>>();
-            if (!ReadElement(chosen[kNormal], "Normals", "NormalsIndex", 3, *g.normals,
-                             [](const double* v) { return Vector4(v[0], v[1], v[2], 1.0); }))
+            if (!ReadElement<3>(chosen[kNormal], "Normals", "NormalsIndex", *g.normals,
+                                [](const double* v) { return Vector4(v[0], v[1], v[2], 1.0); }))
             {
                 return false;
             }
@@ -1252,10 +1363,10 @@ private:
         if (chosen[kColor])
         {
             g.colors = std::make_unique<FBXLayerElement<FBXColor>>();
-            if (!ReadElement(chosen[kColor], "Colors", "ColorIndex", 4, *g.colors,
-                             [](const double* v) {
-                                 return FBXColor{v[0], v[1], v[2], v[3]};
-                             }))
+            if (!ReadElement<4>(chosen[kColor], "Colors", "ColorIndex", *g.colors,
+                                [](const double* v) {
+                                    return FBXColor{v[0], v[1], v[2], v[3]};
+                                }))
             {
                 return false;
             }
@@ -1263,8 +1374,8 @@ private:
         if (chosen[kUV])
         {
             g.uvs = std::make_unique<FBXLayerElement<Vector2>>();
-            if (!ReadElement(chosen[kUV], "UV", "UVIndex", 2, *g.uvs,
-                             [](const double* v) { return Vector2(v[0], v[1]); }))
+            if (!ReadElement<2>(chosen[kUV], "UV", "UVIndex", *g.uvs,
+                                [](const double* v) { return Vector2(v[0], v[1]); }))
             {
                 return false;
             }
@@ -1293,16 +1404,25 @@ private:
         e.mappingMode = MappingMode(record.Find("MappingInformationType").StringValue(0));
         e.referenceMode = ReferenceMode(record.Find("ReferenceInformationType").StringValue(0));
         FBXRecord index = record.Find(indexName);
-        if (index && !index.ReadInts(e.indexArray))
+        if (index)
         {
-            return Error(std::string("layer element ") + indexName + " is not a list of indices");
+            IntList ints;
+            if (!ints.Read(index, scratchInts))
+            {
+                return Error(std::string("layer element ") + indexName + " is not a list of indices");
+            }
+            e.indexArray.reserve(ints.Size());
+            for (std::size_t i = 0; i < ints.Size(); ++i)
+            {
+                e.indexArray.push_back(ints[i]);
+            }
         }
         return Charge(e.indexArray.size() * sizeof(int));
     }
 
-    template <class T, class Convert>
-    bool ReadElement(FBXRecord record, const char* directName, const char* indexName, std::size_t components,
-                     FBXLayerElement<T>& e, Convert convert)
+    template <std::size_t N, class T, class Convert>
+    bool ReadElement(FBXRecord record, const char* directName, const char* indexName, FBXLayerElement<T>& e,
+                     Convert convert)
     {
         if (!ReadModes(record, indexName, e))
         {
@@ -1313,21 +1433,18 @@ private:
         {
             return true;
         }
-        std::vector<double>& reals = scratchReals;
-        if (!direct.ReadReals(reals) || reals.size() % components != 0)
+        RealList reals;
+        if (!reals.Read(direct, scratchReals) || reals.Size() % N != 0)
         {
             return Error(std::string("layer element ") + directName + " does not hold whole values");
         }
-        const std::size_t count = reals.size() / components;
+        const std::size_t count = reals.Size() / N;
         if (!Charge(count * sizeof(T)))
         {
             return false;
         }
         e.directArray.reserve(count);
-        for (std::size_t i = 0; i < count; ++i)
-        {
-            e.directArray.push_back(convert(&reals[i * components]));
-        }
+        reals.ForEachGroup<N>([&](const double* v) { e.directArray.push_back(convert(v)); });
         return true;
     }
 

@@ -1,22 +1,33 @@
-// Speed of our FBX reader against Debian's assimp, both reading from memory in the same run: every
-// file of the shared corpus that we read (and Debian's assimp-testmodels), assimp with no
-// post-processing. Prints MB/s for both and their ratio per file, the median ratio over the 7.x
-// files both read, the slowest ratio, and how the time grows from a 1,000-node to a 100,000-node
-// file. A benchmark, not a test: nothing here asserts a time.
+// Speed of our FBX reader against Debian's assimp (no post-processing), both reading the same bytes
+// from memory in one process with the C library's default heap: every file of the shared corpus
+// that we read, and Debian's assimp-testmodels. A benchmark, not a test: nothing here asserts a time.
+//
+// Warm figures: per file, the two readers take turns for several rounds, each round a batch of reads
+// of one reader and then of the other; a reader's time is the median of its rounds. Printed per file,
+// then per size class and encoding: the median and the worst ratio (our speed over assimp's, above 1
+// means faster) and the bytes-weighted MB/s of both.
+// Cold figures: each file of 100 KB or more read once by each reader in a fresh process (this binary
+// run again), so the first read pays for what a game start pays: untouched heap, page faults, lazy
+// binding. Last, how the time grows from a 1,000-node to a 100,000-node generated file.
+//
+// Options: --seconds=S (time per reader per file per round, default 0.02), --rounds=N (default 5),
+// --cold-runs=N (fresh processes per reader and large file; the median is printed; default 3, 0 skips).
 #include "engine/fbx/FBXScene.h"
 #include "tools/fbxbuild/FBXWriter.h"
 
 #include <algorithm>
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
-#include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fstream>
 #include <iterator>
-#include <malloc.h>
-#include <map>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #ifndef MAZE_SHARED_DIR
@@ -26,13 +37,27 @@
 namespace
 {
 
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kLargeFile = 100 * 1000;
+
 struct Input
 {
+    std::string path;
     std::string name;
     std::string bytes;
     int version = 0;
-    bool oursReads = false;
+    bool text = false;
     bool assimpReads = false;
+    double ours = 0.0;   // seconds per read, warm
+    double assimp = 0.0; // seconds per read, warm
+};
+
+struct Options
+{
+    double seconds = 0.02;
+    int rounds = 5;
+    int coldRuns = 3;
 };
 
 std::vector<std::string> ListFbx(const std::string& dir)
@@ -55,10 +80,117 @@ std::vector<std::string> ListFbx(const std::string& dir)
     return paths;
 }
 
-bool AssimpReads(const std::string& bytes)
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Results go through a volatile so that no read is optimised away.
+volatile int sink = 0;
+
+void ReadOurs(const std::string& bytes)
+{
+    FBXScene scene;
+    sink = sink + static_cast<int>(scene.ReadMemory(bytes.data(), bytes.size()).status);
+}
+
+void ReadAssimp(const std::string& bytes)
 {
     Assimp::Importer importer;
-    return importer.ReadFileFromMemory(bytes.data(), bytes.size(), 0, "fbx") != nullptr;
+    sink = sink + (importer.ReadFileFromMemory(bytes.data(), bytes.size(), 0, "fbx") != nullptr);
+}
+
+template <class Read> double TimeBatch(Read read, const std::string& bytes, int count)
+{
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < count; ++i)
+    {
+        read(bytes);
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count() / count;
+}
+
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+    {
+        return 0.0;
+    }
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+// Both readers in turns; a batch of reads per reader and round, sized from one first read of each.
+void TimeWarm(Input& input, const Options& options)
+{
+    const double firstOurs = TimeBatch(ReadOurs, input.bytes, 1);
+    const double firstAssimp = input.assimpReads ? TimeBatch(ReadAssimp, input.bytes, 1) : 0.0;
+    const auto batch = [&](double once)
+    { return std::max(1, static_cast<int>(options.seconds / std::max(once, 1e-7))); };
+    std::vector<double> ours, assimp;
+    for (int round = 0; round < options.rounds; ++round)
+    {
+        ours.push_back(TimeBatch(ReadOurs, input.bytes, batch(firstOurs)));
+        if (input.assimpReads)
+        {
+            assimp.push_back(TimeBatch(ReadAssimp, input.bytes, batch(firstAssimp)));
+        }
+    }
+    input.ours = Median(ours);
+    input.assimp = Median(assimp);
+}
+
+// The child's side of a cold figure: the file is loaded, then read once and timed.
+int ColdChild(const std::string& reader, const std::string& path)
+{
+    const std::string bytes = ReadWholeFile(path);
+    const double seconds = TimeBatch(reader == "ours" ? ReadOurs : ReadAssimp, bytes, 1);
+    std::printf("%.9f\n", seconds);
+    return 0;
+}
+
+// Seconds of one first read in a fresh process; negative when the child fails.
+double ColdRun(const std::string& self, const std::string& reader, const std::string& path)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+    {
+        return -1.0;
+    }
+    const pid_t pid = fork();
+    if (pid < 0)
+    {
+        close(fds[0]);
+        close(fds[1]);
+        return -1.0;
+    }
+    if (pid == 0)
+    {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        close(fds[1]);
+        const std::string arg = "--cold=" + reader;
+        execl(self.c_str(), self.c_str(), arg.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string out;
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+    {
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || out.empty())
+    {
+        return -1.0;
+    }
+    return std::atof(out.c_str());
 }
 
 // A scene of `count` nodes under the root, each with a small mesh, as binary FBX 7.4.
@@ -80,71 +212,94 @@ std::string GeneratedScene(int count)
     return fbxbuild::WriteScene(scene, fbxbuild::Encoding::Binary);
 }
 
-void ReadOurs(benchmark::State& state, const std::string* bytes)
+const char* EncodingName(const Input& input)
 {
-    for (auto _ : state)
+    if (input.text)
     {
-        FBXScene scene;
-        const FBXResult result = scene.ReadMemory(bytes->data(), bytes->size());
-        benchmark::DoNotOptimize(result.status);
+        return "ASCII";
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(bytes->size()));
+    return input.version >= 7000 ? "7.x binary" : "6.x binary";
 }
 
-void ReadAssimp(benchmark::State& state, const std::string* bytes)
+int SizeClass(std::size_t bytes)
 {
-    for (auto _ : state)
-    {
-        Assimp::Importer importer;
-        const aiScene* scene = importer.ReadFileFromMemory(bytes->data(), bytes->size(), 0, "fbx");
-        benchmark::DoNotOptimize(scene);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(bytes->size()));
+    return bytes < 10 * 1000 ? 0 : bytes < kLargeFile ? 1 : 2;
 }
 
-// Keeps the seconds per iteration of every run by name, and prints as the console does.
-class CollectingReporter : public benchmark::ConsoleReporter
+// Our MB/s over every file of the group; ratios and assimp's MB/s over the files assimp reads too
+// (it refuses 6.x files).
+void PrintGroup(const std::string& label, const std::vector<const Input*>& group)
 {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
+    std::vector<double> ratios;
+    double worst = 1e300;
+    std::string worstName;
+    double bytes = 0.0, seconds = 0.0, bothBytes = 0.0, bothOurs = 0.0, bothAssimp = 0.0;
+    for (const Input* input : group)
     {
-        for (const Run& run : runs)
+        bytes += static_cast<double>(input->bytes.size());
+        seconds += input->ours;
+        if (!input->assimpReads)
         {
-            if (run.iterations > 0)
-            {
-                seconds[run.benchmark_name()] =
-                    run.real_accumulated_time / static_cast<double>(run.iterations);
-            }
+            continue;
         }
-        ConsoleReporter::ReportRuns(runs);
+        const double ratio = input->assimp / input->ours;
+        ratios.push_back(ratio);
+        if (ratio < worst)
+        {
+            worst = ratio;
+            worstName = input->name;
+        }
+        bothBytes += static_cast<double>(input->bytes.size());
+        bothOurs += input->ours;
+        bothAssimp += input->assimp;
     }
-    std::map<std::string, double> seconds;
-};
-
-double Median(std::vector<double> v)
-{
-    if (v.empty())
+    if (group.empty())
     {
-        return 0.0;
+        std::printf("%-28s %5d\n", label.c_str(), 0);
+        return;
     }
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+    std::printf("%-28s %5zu %8.0f %10.1f", label.c_str(), group.size(), bytes / 1e3, bytes / 1e6 / seconds);
+    if (ratios.empty())
+    {
+        std::printf(" %6d   (assimp refuses them)\n", 0);
+        return;
+    }
+    std::printf(" %6zu %10.1f %10.1f %7.2f %7.2f %7.2f  %s\n", ratios.size(), bothBytes / 1e6 / bothOurs,
+                bothBytes / 1e6 / bothAssimp, Median(ratios), worst, bothAssimp / bothOurs,
+                worstName.c_str());
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // glibc hands blocks above 32 MB back to the kernel when they are freed, so every iteration on a
-    // large file would also measure the kernel mapping fresh zeroed pages (slow on virtual machines)
-    // while small files reuse warm memory. Keeping freed memory makes the sizes comparable; it
-    // applies to both readers alike.
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    benchmark::Initialize(&argc, argv);
+    Options options;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        if (arg.rfind("--cold=", 0) == 0 && i + 1 < argc)
+        {
+            return ColdChild(arg.substr(7), argv[i + 1]);
+        }
+        if (arg.rfind("--seconds=", 0) == 0)
+        {
+            options.seconds = std::atof(arg.c_str() + 10);
+        }
+        else if (arg.rfind("--rounds=", 0) == 0)
+        {
+            options.rounds = std::max(1, std::atoi(arg.c_str() + 9));
+        }
+        else if (arg.rfind("--cold-runs=", 0) == 0)
+        {
+            options.coldRuns = std::max(0, std::atoi(arg.c_str() + 12));
+        }
+        else
+        {
+            std::fprintf(stderr, "usage: %s [--seconds=S] [--rounds=N] [--cold-runs=N]\n", argv[0]);
+            return 2;
+        }
+    }
+
     std::vector<std::string> paths = ListFbx(std::string(MAZE_SHARED_DIR) + "/fbx-corpus/files");
     if (paths.empty())
     {
@@ -156,110 +311,169 @@ int main(int argc, char** argv)
         paths.push_back(p);
     }
 
-    // Inputs live until the end: the benchmarks keep pointers to them.
     std::vector<Input> inputs;
-    inputs.reserve(paths.size() + 2);
     for (const std::string& path : paths)
     {
-        std::ifstream in(path, std::ios::binary);
         Input input;
+        input.path = path;
         input.name = path.substr(path.rfind('/') + 1);
-        input.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        input.bytes = ReadWholeFile(path);
         FBXScene scene;
-        input.oursReads = scene.ReadMemory(input.bytes.data(), input.bytes.size()).Ok();
-        input.version = scene.Header().version;
-        if (!input.oursReads)
+        if (!scene.ReadMemory(input.bytes.data(), input.bytes.size()).Ok())
         {
             continue; // a refusal takes no time worth comparing
         }
-        input.assimpReads = AssimpReads(input.bytes);
+        input.version = scene.Header().version;
+        input.text = scene.Header().encoding == FBXEncoding::Text;
+        Assimp::Importer importer;
+        input.assimpReads = importer.ReadFileFromMemory(input.bytes.data(), input.bytes.size(), 0, "fbx");
         inputs.push_back(std::move(input));
     }
-    for (const Input& input : inputs)
-    {
-        benchmark::RegisterBenchmark(("ours/" + input.name).c_str(), ReadOurs, &input.bytes)
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("assimp/" + input.name).c_str(), ReadAssimp, &input.bytes)
-            ->Unit(benchmark::kMicrosecond);
-    }
-    // Linear time: the same node repeated, 1,000, 10,000 and 100,000 times.
-    const int counts[3] = {1000, 10000, 100000};
-    std::string generated[3];
-    for (int i = 0; i < 3; ++i)
-    {
-        generated[i] = GeneratedScene(counts[i]);
-        benchmark::RegisterBenchmark(("ours/generated_" + std::to_string(counts[i]) + "_nodes").c_str(),
-                                     ReadOurs, &generated[i])
-            ->Unit(benchmark::kMillisecond);
-    }
 
-    // One untimed read of the largest scene leaves the heap grown (the allocator keeps freed memory),
-    // so no timed run pays for first-touching its pages.
-    {
-        FBXScene warm;
-        benchmark::DoNotOptimize(warm.ReadMemory(generated[2].data(), generated[2].size()).status);
-    }
-
-    CollectingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    std::printf("\n%-58s %7s %9s %11s %11s %7s\n", "file", "version", "KB", "ours MB/s", "assimp MB/s",
+    std::printf("%-58s %7s %9s %11s %11s %7s\n", "file", "version", "KB", "ours MB/s", "assimp MB/s",
                 "ratio");
-    std::vector<double> ratios7;
-    double slowest = 1e300;
-    std::string slowestName;
-    for (const Input& input : inputs)
+    for (Input& input : inputs)
     {
-        const auto ours = reporter.seconds.find("ours/" + input.name);
-        const auto theirs = reporter.seconds.find("assimp/" + input.name);
-        if (ours == reporter.seconds.end() || theirs == reporter.seconds.end())
-        {
-            continue;
-        }
+        TimeWarm(input, options);
         const double mb = input.bytes.size() / 1e6;
-        const double oursRate = mb / ours->second;
-        const double theirRate = mb / theirs->second;
-        if (!input.assimpReads)
+        if (input.assimpReads)
+        {
+            std::printf("%-58s %7d %9.1f %11.1f %11.1f %7.2f\n", input.name.c_str(), input.version,
+                        input.bytes.size() / 1e3, mb / input.ours, mb / input.assimp,
+                        input.assimp / input.ours);
+        }
+        else
         {
             std::printf("%-58s %7d %9.1f %11.1f %11s %7s\n", input.name.c_str(), input.version,
-                        input.bytes.size() / 1e3, oursRate, "refuses", "-");
-            continue;
-        }
-        const double ratio = oursRate / theirRate;
-        std::printf("%-58s %7d %9.1f %11.1f %11.1f %7.2f\n", input.name.c_str(), input.version,
-                    input.bytes.size() / 1e3, oursRate, theirRate, ratio);
-        if (input.version >= 7000)
-        {
-            ratios7.push_back(ratio);
-        }
-        if (ratio < slowest)
-        {
-            slowest = ratio;
-            slowestName = input.name;
+                        input.bytes.size() / 1e3, mb / input.ours, "refuses", "-");
         }
     }
-    if (!ratios7.empty())
+
+    // Groups: size classes, encodings, and both.
+    const char* sizeNames[3] = {"under 10 KB", "10-100 KB", "100 KB and more"};
+    const char* encodings[3] = {"7.x binary", "6.x binary", "ASCII"};
+    std::printf(
+        "\nwarm, default heap; ratio = our speed / assimp's (above 1: ours is faster); 'bytes' is the\n"
+        "bytes-weighted ratio (assimp's total time over ours) of the files both read\n");
+    std::printf("%-28s %5s %8s %10s %6s %10s %10s %7s %7s %7s  %s\n", "group", "files", "KB", "ours MB/s",
+                "both", "ours MB/s", "asmp MB/s", "median", "worst", "bytes", "worst file");
+    const auto printWhere = [&](const std::string& label, int sizeClass, const char* encoding)
     {
-        std::printf("\nmedian speed ratio ours/assimp over the %zu 7.x files both read: %.2f\n",
-                    ratios7.size(), Median(ratios7));
-        std::printf("lowest ratio: %.2f (%s)\n", slowest, slowestName.c_str());
+        std::vector<const Input*> group;
+        for (const Input& input : inputs)
+        {
+            if ((sizeClass < 0 || SizeClass(input.bytes.size()) == sizeClass) &&
+                (!encoding || std::strcmp(EncodingName(input), encoding) == 0))
+            {
+                group.push_back(&input);
+            }
+        }
+        PrintGroup(label, group);
+    };
+    for (int s = 0; s < 3; ++s)
+    {
+        for (const char* encoding : encodings)
+        {
+            printWhere(std::string(sizeNames[s]) + ", " + encoding, s, encoding);
+        }
     }
-    double seconds[3] = {0, 0, 0};
+    for (int s = 0; s < 3; ++s)
+    {
+        printWhere(std::string(sizeNames[s]) + ", all", s, nullptr);
+    }
+    for (const char* encoding : encodings)
+    {
+        printWhere(std::string("all sizes, ") + encoding, -1, encoding);
+    }
+    printWhere("all files", -1, nullptr);
+    double largeOurs = 0.0, bothOurs = 0.0, bothAssimp = 0.0;
+    int largeCount = 0, bothCount = 0;
+    for (const Input& input : inputs)
+    {
+        if (input.bytes.size() >= kLargeFile)
+        {
+            largeOurs += input.ours;
+            ++largeCount;
+            if (input.assimpReads)
+            {
+                bothOurs += input.ours;
+                bothAssimp += input.assimp;
+                ++bothCount;
+            }
+        }
+    }
+    std::printf(
+        "files of 100 KB and more, total warm time: ours %.3f ms over all %d; over the %d assimp reads "
+        "too: ours %.3f ms, assimp %.3f ms\n",
+        largeOurs * 1e3, largeCount, bothCount, bothOurs * 1e3, bothAssimp * 1e3);
+
+    if (options.coldRuns > 0)
+    {
+        char self[4096];
+        const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+        if (n > 0)
+        {
+            self[n] = '\0';
+            std::printf("\ncold: first read in a fresh process, median of %d processes per reader\n",
+                        options.coldRuns);
+            std::printf("%-58s %9s %10s %10s %7s\n", "file", "KB", "ours ms", "assimp ms", "ratio");
+            double coldOurs = 0.0, bothOurs = 0.0, bothAssimp = 0.0;
+            for (const Input& input : inputs)
+            {
+                if (input.bytes.size() < kLargeFile)
+                {
+                    continue;
+                }
+                std::vector<double> ours, assimp;
+                for (int run = 0; run < options.coldRuns; ++run)
+                {
+                    ours.push_back(ColdRun(self, "ours", input.path));
+                    if (input.assimpReads)
+                    {
+                        assimp.push_back(ColdRun(self, "assimp", input.path));
+                    }
+                }
+                const double o = Median(ours);
+                coldOurs += o;
+                if (!input.assimpReads)
+                {
+                    std::printf("%-58s %9.1f %10.3f %10s %7s\n", input.name.c_str(), input.bytes.size() / 1e3,
+                                o * 1e3, "refuses", "-");
+                    continue;
+                }
+                const double a = Median(assimp);
+                bothOurs += o;
+                bothAssimp += a;
+                std::printf("%-58s %9.1f %10.3f %10.3f %7.2f\n", input.name.c_str(), input.bytes.size() / 1e3,
+                            o * 1e3, a * 1e3, a / o);
+            }
+            std::printf("files of 100 KB and more, total cold time: ours %.3f ms over all; over those assimp "
+                        "reads: ours %.3f ms, assimp %.3f ms\n",
+                        coldOurs * 1e3, bothOurs * 1e3, bothAssimp * 1e3);
+        }
+    }
+
+    // Linear time: the same node repeated, 1,000, 10,000 and 100,000 times.
+    const int counts[3] = {1000, 10000, 100000};
+    double seconds[3];
+    std::size_t sizes[3];
     for (int i = 0; i < 3; ++i)
     {
-        const auto found = reporter.seconds.find("ours/generated_" + std::to_string(counts[i]) + "_nodes");
-        seconds[i] = found == reporter.seconds.end() ? 0.0 : found->second;
-        std::printf("generated scene of %d nodes (%zu bytes): %.3f ms\n", counts[i], generated[i].size(),
+        const std::string generated = GeneratedScene(counts[i]);
+        sizes[i] = generated.size();
+        TimeBatch(ReadOurs, generated, 1);
+        std::vector<double> runs;
+        for (int round = 0; round < options.rounds; ++round)
+        {
+            runs.push_back(TimeBatch(ReadOurs, generated, 1));
+        }
+        seconds[i] = Median(runs);
+        std::printf("\ngenerated scene of %d nodes (%zu bytes): %.3f ms", counts[i], sizes[i],
                     seconds[i] * 1e3);
     }
-    if (seconds[0] > 0 && seconds[1] > 0)
-    {
-        std::printf(
-            "time x%.1f from 1,000 to 100,000 nodes, x%.1f from 10,000 to 100,000 (size x%.1f and x%.1f)\n",
-            seconds[2] / seconds[0], seconds[2] / seconds[1],
-            double(generated[2].size()) / double(generated[0].size()),
-            double(generated[2].size()) / double(generated[1].size()));
-    }
-    benchmark::Shutdown();
+    std::printf(
+        "\ntime x%.1f from 1,000 to 100,000 nodes, x%.1f from 10,000 to 100,000 (size x%.1f and x%.1f)\n",
+        seconds[2] / seconds[0], seconds[2] / seconds[1], double(sizes[2]) / double(sizes[0]),
+        double(sizes[2]) / double(sizes[1]));
     return 0;
 }

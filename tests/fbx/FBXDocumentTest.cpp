@@ -425,14 +425,7 @@ TEST(FBXDocumentTest, DamagedBinaryRecordsAreImportFailures)
     patched("raw array count too large", raw, intsValue + 1, 5, "raw array length");
     patched("array count 2^31 with a short stream", zlib, zRealsValue + 1, 0x80000000u,
             "claims more than its stream");
-    patched("zlib stream inflating to more bytes", zlib, zRealsValue + 1, 63, "does not inflate");
-    patched("zlib stream inflating to fewer bytes", zlib, zRealsValue + 1, 65, "does not inflate");
     patched("zlib stream length past the values", zlib, zRealsValue + 9, 100000, "array data runs past");
-    {
-        std::string b = zlib;
-        b[zRealsValue + 13 + 4] ^= 0x55; // inside the deflate data
-        cases.push_back({"corrupt zlib stream", b, "does not inflate"});
-    }
     patched("zlib stream cut short", zlib, zRealsValue + 9, GetU32(zlib, zRealsValue + 9) - 4, "");
     cases.push_back({"file cut inside a record", raw.substr(0, str + 10), "outside its parent"});
     cases.push_back({"no top-level null record", raw.substr(0, tailEnd), "has no end"});
@@ -448,6 +441,77 @@ TEST(FBXDocumentTest, DamagedBinaryRecordsAreImportFailures)
         EXPECT_EQ(FBXStatus::CannotImport, result.status) << result.reason;
         EXPECT_NE(std::string::npos, result.reason.find(c.reason)) << result.reason;
         EXPECT_FALSE(document.Root());
+    }
+}
+
+// A zlib array is inflated when it is asked for, not when the file is read: its stream is checked
+// then, to the last byte and the checksum, and a bad one fails that read alone.
+TEST(FBXDocumentTest, ZlibArraysAreCheckedWhenAskedFor)
+{
+    const std::string zlib = fbxbuild::WriteBinary(DamageScene(), {7400, ArrayEncoding::Zlib});
+    const std::size_t realsValue = FindRecord(zlib, "Reals", false) + 13 + 5; // type byte 'd'
+    const std::size_t streamStart = realsValue + 13;
+    const std::size_t streamEnd = streamStart + GetU32(zlib, realsValue + 9);
+    {
+        FBXDocument document;
+        ASSERT_TRUE(document.Read(zlib.data(), zlib.size()).Ok());
+        const FBXRecord reals = document.Root().Find("Top").Find("Reals");
+        std::vector<double> numbers;
+        std::vector<int> ints;
+        // Twice: the second read of an array gives the same, whatever the first left behind.
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            ASSERT_TRUE(reals.ReadReals(numbers));
+            EXPECT_EQ(std::vector<double>(64, 0.5), numbers);
+            ASSERT_TRUE(document.Root().Find("Top").Find("Ints").ReadInts(ints));
+            EXPECT_EQ((std::vector<int>{1, 2, 3, 4}), ints);
+        }
+        EXPECT_FALSE(reals.ReadInts(ints)); // 0.5 is no index
+        EXPECT_EQ("", document.ArrayFailure());
+    }
+
+    struct Case
+    {
+        const char* name;
+        std::size_t at;
+        std::uint32_t value; // a new element count, or a mask for one byte of the stream
+        bool count;
+    };
+    const Case cases[] = {
+        {"inflates to more bytes than the count says", realsValue + 1, 63, true},
+        {"inflates to fewer bytes than the count says", realsValue + 1, 65, true},
+        {"damaged deflate data", streamStart + 4, 0x55, false},
+        {"wrong checksum", streamEnd - 1, 0x01, false},
+        {"wrong zlib header", streamStart, 0x0f, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string bytes = zlib;
+        if (c.count)
+        {
+            PatchU32(bytes, c.at, c.value);
+        }
+        else
+        {
+            bytes[c.at] = static_cast<char>(bytes[c.at] ^ static_cast<char>(c.value));
+        }
+        FBXDocument document;
+        ASSERT_TRUE(document.Read(bytes.data(), bytes.size()).Ok());
+        const FBXRecord top = document.Root().Find("Top");
+        std::vector<double> numbers(3, 1.0);
+        EXPECT_FALSE(top.Find("Reals").ReadReals(numbers));
+        EXPECT_TRUE(numbers.empty());
+        std::vector<int> ints(3, 1);
+        EXPECT_FALSE(top.Find("Reals").ReadInts(ints));
+        EXPECT_TRUE(ints.empty());
+        EXPECT_EQ("compressed array does not inflate to its element count at byte " +
+                      std::to_string(realsValue),
+                  document.ArrayFailure());
+        // The other arrays are untouched by it.
+        ASSERT_TRUE(top.Find("Ints").ReadInts(ints));
+        EXPECT_EQ((std::vector<int>{1, 2, 3, 4}), ints);
+        EXPECT_EQ("hello", top.Find("Str").StringValue(0));
     }
 }
 

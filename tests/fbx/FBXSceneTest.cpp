@@ -672,6 +672,48 @@ TEST(FBXSceneTest, CornerNamingAMissingControlPointIsAnImportFailure)
     }
 }
 
+// Only the arrays the scene uses are inflated: a damaged one of those fails the import with the
+// place of the array, a damaged one it never asks for (edges here) goes unnoticed.
+TEST(FBXSceneTest, DamagedZlibArrayFailsOnlyWhenTheSceneUsesIt)
+{
+    std::string text = ReadFileBytes(FixturePath("wall_lamp_7400_ascii.fbx"));
+    const std::size_t uvs = text.find("\t\tLayerElementUV: 0 {");
+    ASSERT_NE(std::string::npos, uvs);
+    text.insert(uvs, "\t\tEdges: *3 {\n\t\t\ta: 0,1,2\n\t\t}\n");
+    const std::string zlib = BinaryTwin(text, 7400, ArrayEncoding::Zlib);
+    // The type byte of a record's single array: after the 13-byte header and the name.
+    const auto arrayAt = [&](const std::string& name)
+    {
+        const std::size_t at = zlib.find(std::string(1, static_cast<char>(name.size())) + name);
+        EXPECT_NE(std::string::npos, at) << name;
+        return at + 1 + name.size();
+    };
+    const auto damaged = [&](std::size_t array)
+    {
+        std::string bytes = zlib;
+        bytes[array + 13 + 4] ^= 0x55; // inside the deflate data
+        return bytes;
+    };
+    FBXScene scene;
+    const std::string edges = damaged(arrayAt("Edges"));
+    FBXResult result = scene.ReadMemory(edges.data(), edges.size());
+    ASSERT_TRUE(result.Ok()) << result.reason;
+    ASSERT_NE(nullptr, Node(scene, "mauer1").Mesh());
+    ExpectPoint(Point(0, 1, 0), Node(scene, "mauer1").Mesh()->ControlPoints()[2]);
+
+    for (const char* name : {"Vertices", "PolygonVertexIndex", "UV", "UVIndex", "Materials"})
+    {
+        SCOPED_TRACE(name);
+        const std::size_t array = arrayAt(name);
+        const std::string bytes = damaged(array);
+        result = scene.ReadMemory(bytes.data(), bytes.size());
+        EXPECT_EQ(FBXStatus::CannotImport, result.status);
+        EXPECT_EQ("compressed array does not inflate to its element count at byte " + std::to_string(array),
+                  result.reason);
+        EXPECT_EQ(0, scene.Root().ChildCount());
+    }
+}
+
 // ---- Files, limits and failures ---------------------------------------------------------------
 
 TEST(FBXSceneTest, ReadFileOutcomes)
