@@ -11,7 +11,8 @@
 // binding. Last, how the time grows from a 1,000-node to a 100,000-node generated file.
 //
 // Options: --seconds=S (time per reader per file per round, default 0.02), --rounds=N (default 5),
-// --cold-runs=N (fresh processes per reader and large file; the median is printed; default 3, 0 skips).
+// --cold-runs=N (fresh processes per reader and large file; the median is printed; default 3, 0 skips),
+// --cold-files=N (cold figures for the first N large files only; default all).
 #include "engine/fbx/FBXScene.h"
 #include "tools/fbxbuild/FBXWriter.h"
 
@@ -58,6 +59,7 @@ struct Options
     double seconds = 0.02;
     int rounds = 5;
     int coldRuns = 3;
+    int coldFiles = 1 << 30;
 };
 
 std::vector<std::string> ListFbx(const std::string& dir)
@@ -293,9 +295,14 @@ int main(int argc, char** argv)
         {
             options.coldRuns = std::max(0, std::atoi(arg.c_str() + 12));
         }
+        else if (arg.rfind("--cold-files=", 0) == 0)
+        {
+            options.coldFiles = std::max(0, std::atoi(arg.c_str() + 13));
+        }
         else
         {
-            std::fprintf(stderr, "usage: %s [--seconds=S] [--rounds=N] [--cold-runs=N]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--seconds=S] [--rounds=N] [--cold-runs=N] [--cold-files=N]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -418,12 +425,14 @@ int main(int argc, char** argv)
                         options.coldRuns);
             std::printf("%-58s %9s %10s %10s %7s\n", "file", "KB", "ours ms", "assimp ms", "ratio");
             double coldOurs = 0.0, bothOurs = 0.0, bothAssimp = 0.0;
+            int coldFiles = 0;
             for (const Input& input : inputs)
             {
-                if (input.bytes.size() < kLargeFile)
+                if (input.bytes.size() < kLargeFile || coldFiles == options.coldFiles)
                 {
                     continue;
                 }
+                ++coldFiles;
                 std::vector<double> ours, assimp;
                 for (int run = 0; run < options.coldRuns; ++run)
                 {
@@ -447,9 +456,10 @@ int main(int argc, char** argv)
                 std::printf("%-58s %9.1f %10.3f %10.3f %7.2f\n", input.name.c_str(), input.bytes.size() / 1e3,
                             o * 1e3, a * 1e3, a / o);
             }
-            std::printf("files of 100 KB and more, total cold time: ours %.3f ms over all; over those assimp "
-                        "reads: ours %.3f ms, assimp %.3f ms\n",
-                        coldOurs * 1e3, bothOurs * 1e3, bothAssimp * 1e3);
+            std::printf(
+                "files of 100 KB and more, total cold time over the %d measured: ours %.3f ms; over those "
+                "assimp reads: ours %.3f ms, assimp %.3f ms\n",
+                coldFiles, coldOurs * 1e3, bothOurs * 1e3, bothAssimp * 1e3);
         }
     }
 
