@@ -1,6 +1,7 @@
 // Internal to the FBX reader: how the two front ends fill an FBXDocument, with the memory budget of
 // FBXLimits charged for everything they add, and the reading of little-endian values and array
-// elements shared by the binary front end and the document's conversions. Not for callers of the reader.
+// elements shared by the binary front end, the document's conversions and the scene's number lists.
+// Not for callers of the reader.
 #pragma once
 
 #include "engine/fbx/FBXDocument.h"
