@@ -102,6 +102,11 @@ Surface Gloss(const Vec3& colour, const Vec3& emissive = {})
 fbxbuild::Scene BuildSheep()
 {
     // Built at about 2 long, drawn a third larger so that it reads from the follow camera.
+    //
+    // The game's collision search answers with the first part in name order that touches, and only that
+    // part's depth moves the sheep back out of a wall. The head is the sheep's front and is named to sort
+    // first (the eyes are named as the head's, the legs "lauf", the body "rumpf"), so that a wall the sheep
+    // walks into is always met by the head, deep enough that no step carries it wholly inside.
     SceneBuilder scene;
     scene.SetScale(1.3);
     const int wool = scene.Material("wolle", Wool());
@@ -111,7 +116,7 @@ fbxbuild::Scene BuildSheep()
     // Eyes, ears, the tuft and the tail are a few pixels across from the follow camera: few segments.
     MeshBuilder body;
     AddBlobPart(body, {0.0, 0.86, 0.12}, {0.52, 0.44, 0.78}, {}, {16, 10}, {22, 14}, WoolLumps, 3.0);
-    scene.AddMesh("koerper", body, wool);
+    scene.AddMesh("rumpf", body, wool);
 
     MeshBuilder head;
     AddBlobPart(head, {0.0, 1.04, -0.8}, {0.19, 0.2, 0.32}, {-22.0, 0.0, 0.0}, {10, 8}, {14, 10}, Smooth,
@@ -133,17 +138,17 @@ fbxbuild::Scene BuildSheep()
         MeshBuilder eyeBall;
         AddBlobPart(eyeBall, {side * 0.13, 1.12, -0.97}, {0.045, 0.045, 0.045}, {}, {8, 4}, {8, 6}, Smooth,
                     1.0);
-        scene.AddMesh(std::string("auge_") + suffix, eyeBall, eye);
+        scene.AddMesh(std::string("kopf_auge_") + suffix, eyeBall, eye);
     }
 
     const struct
     {
         const char* name;
         double x, z;
-    } legs[] = {{"bein_vorn_links", -0.25, -0.42},
-                {"bein_vorn_rechts", 0.25, -0.42},
-                {"bein_hinten_links", -0.25, 0.58},
-                {"bein_hinten_rechts", 0.25, 0.58}};
+    } legs[] = {{"lauf_vorn_links", -0.25, -0.42},
+                {"lauf_vorn_rechts", 0.25, -0.42},
+                {"lauf_hinten_links", -0.25, 0.58},
+                {"lauf_hinten_rechts", 0.25, 0.58}};
     for (const auto& leg : legs)
     {
         // A foot on the ground needs no cap; the top keeps one, as a hind leg's outer edge shows beside
@@ -161,6 +166,10 @@ fbxbuild::Scene BuildSheep()
 
 fbxbuild::Scene BuildWolf()
 {
+    // The wolf turns at the first wall part the collision search finds, and the search takes its parts
+    // in name order and stops at the first touch, grass included, which the wolf ignores. Chest and head
+    // sort first (the eyes are named as the head's, the legs "lauf", after it), so a wall ahead is met by
+    // a deep part standing clear of the grass, never held back by the legs on a grass patch.
     SceneBuilder scene;
     scene.SetScale(1.2);
     Surface furSurface;
@@ -203,17 +212,17 @@ fbxbuild::Scene BuildWolf()
         MeshBuilder eyeBall;
         AddBlobPart(eyeBall, {side * 0.12, 1.43, -1.06}, {0.04, 0.035, 0.035}, {}, {6, 4}, {8, 6}, Smooth,
                     1.0);
-        scene.AddMesh(std::string("auge_") + suffix, eyeBall, eye);
+        scene.AddMesh(std::string("kopf_auge_") + suffix, eyeBall, eye);
     }
 
     const struct
     {
         const char* name;
         double x, z;
-    } legs[] = {{"bein_vorn_links", -0.17, -0.45},
-                {"bein_vorn_rechts", 0.17, -0.45},
-                {"bein_hinten_links", -0.17, 0.62},
-                {"bein_hinten_rechts", 0.17, 0.62}};
+    } legs[] = {{"lauf_vorn_links", -0.17, -0.45},
+                {"lauf_vorn_rechts", 0.17, -0.45},
+                {"lauf_hinten_links", -0.17, 0.62},
+                {"lauf_hinten_rechts", 0.17, 0.62}};
     for (const auto& leg : legs)
     {
         // As the sheep's: no cap on the ground, one on top.
