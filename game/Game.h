@@ -28,6 +28,17 @@ extern bool g_dropMine;
 // The wolf's next turn at a wall: 1 turns right (+90 degrees), 0 left. Drawn anew in every frame it walks.
 extern int g_wolfTurnDir;
 
+// The longest step one update pass may take. The sheep and the wolf cover 5 units a second, so a pass
+// of 1/30 s moves them 1/6 unit. The collision search answers with the first part of a model, in name
+// order, that touches a wall, and only the depth of a part that reaches into the wall from one side moves
+// the sheep back out: a part carried wholly inside a wall, or across it, gets none, and the sheep then
+// walks on through. The parts that meet a wall first are therefore deep and named to sort first (the
+// sheep's head, 0.79 deep and its front-most part; the wolf's chest and head, 0.86 and 0.62), and a step
+// must stay well below the shallowest of them and below the walls' 1.5: 1/6 is a quarter of 0.62, with
+// room for a touch that another node (a carrot met first) holds over to the next pass. It is also twice a
+// frame at 60 fps, so that play at 60 fps, jittery frames included, keeps one pass per frame.
+constexpr double kMaxUpdateStep = 1.0 / 30.0;
+
 class Game
 {
 public:
@@ -43,6 +54,9 @@ public:
     // Lost, won, then the change to level 2 once no grass is left; runs at the end of every update.
     void CheckGameState();
 
+    // The update for a frame of dt seconds, as the display callback runs it: one pass, or, where dt is
+    // longer than kMaxUpdateStep, that many equal passes as it takes for none to be longer.
+    void UpdateFrame(double dt);
     // One update pass of dt seconds; ends by asking GLUT for the next frame.
     void Update(double dt);
     void UpdateMovement(double dt);

@@ -5,6 +5,9 @@
 // they need the Game for they leave in event flags (sheep caught, sheep at a wall, wolf must turn, wolf
 // on a mine). The steps before the sweep consume the flags the previous frame's sweep raised, so a flag
 // raised in frame N is acted on in frame N+1, movement first.
+//
+// A frame longer than kMaxUpdateStep runs the pass in equal shorter steps (see there); a flag raised in
+// one of those steps is then acted on in the next step of the same frame.
 #include "engine/Random.h"
 #include "engine/common.h"
 #include "game/DynamicEnemy.h"
@@ -13,6 +16,8 @@
 #include "game/StaticMine.h"
 
 #include <GL/freeglut.h>
+
+#include <cmath>
 
 bool g_dropMine = false;
 int g_wolfTurnDir = 1;
@@ -25,6 +30,21 @@ const Vector4 kSheepStart(-5.0, 0.0, -10.0, 1.0);
 // Deliberately the level-1 places on every level.
 const Vector4 kWolfStart(-39.0, 0.0, -10.0, 1.0);
 } // namespace
+
+void Game::UpdateFrame(double dt)
+{
+    // ceil, not a running remainder: the steps of one frame are equal and add up to dt; 0 and any step
+    // up to the bound give one pass with dt itself.
+    const double steps = std::ceil(dt / kMaxUpdateStep);
+    if (!(steps > 1.0))
+    {
+        Update(dt);
+        return;
+    }
+    const long count = static_cast<long>(steps);
+    for (long i = 0; i < count; ++i)
+        Update(dt / static_cast<double>(count));
+}
 
 void Game::Update(double dt)
 {

@@ -67,7 +67,8 @@ void Display()
     g_lastCounter = now;
     double dt = static_cast<double>(elapsed) / static_cast<double>(frequency);
 
-    g_game->Update(dt);
+    // A long frame is updated in shorter steps; the rate shown is still that of the whole frame.
+    g_game->UpdateFrame(dt);
     g_fps = 1.0 / dt;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     g_game->Draw();
