@@ -1,7 +1,7 @@
 // The sheep held walking into a wall, frame after frame as the display callback updates the game, at
 // steady low frame rates and with single long frames: it must stop at the wall's face, never reach past
 // the far face, and be clear of every wall once it has turned away. Real models, real update pass; the
-// wolf is kept far outside the maze so that no catch interferes. Also how a frame is cut into passes.
+// wolf is kept out of the way, far outside the maze. Also how a frame is cut into passes.
 #include "engine/BoundingBox.h"
 #include "engine/ModelNode.h"
 #include "engine/Random.h"
@@ -157,8 +157,10 @@ protected:
         if (walk.level == 2)
             LoadLevel2(*game);
         EXPECT_EQ(walk.level == 2 ? kLevelTwoPlayed : kLevelOnePlayed, g_level);
+        // Standing still far outside the maze, and dead, so that it searches for nothing either.
         game->wolf->speed = 0.0;
         game->wolf->SetPosition(Vector4(500.0, 0.0, 500.0, 1.0));
+        g_wolfAlive = false;
         game->sheep->SetPosition(Vector4(walk.x, 0.0, walk.z, 1.0));
         game->sheep->SetAngle(walk.heading);
         const Heading h = HeadingOf(walk.heading);
