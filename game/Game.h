@@ -34,9 +34,11 @@ extern int g_wolfTurnDir;
 // the sheep back out: a part carried wholly inside a wall, or across it, gets none, and the sheep then
 // walks on through. The parts that meet a wall first are therefore deep and named to sort first (the
 // sheep's head, 0.79 deep and its front-most part; the wolf's chest and head, 0.86 and 0.62), and a step
-// must stay well below the shallowest of them and below the walls' 1.5: 1/6 is a quarter of 0.62, with
-// room for a touch that another node (a carrot met first) holds over to the next pass. It is also twice a
-// frame at 60 fps, so that play at 60 fps, jittery frames included, keeps one pass per frame.
+// must stay below every part that can meet a wall first: those, the walls' 1.5, and, where the end of a
+// wall passes beside the head, the sheep's ears (0.195) and legs (0.23). 1/6 is shorter than all of
+// them, and at a quarter of the heads' depths or less it leaves room for a touch that another node (a
+// carrot met first) holds over to the next pass. It is also twice a frame at 60 fps, so that play at
+// 60 fps, jittery frames included, keeps one pass per frame as before.
 constexpr double kMaxUpdateStep = 1.0 / 30.0;
 
 class Game
