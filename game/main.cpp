@@ -7,9 +7,11 @@
 #include <GL/gl.h>
 #include <IL/il.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 Game* g_game = nullptr;
 // -1 (all bits set) once main has run: no frame has been timed yet.
@@ -22,7 +24,14 @@ namespace
 constexpr std::int64_t kNoFrameYet = -1;
 constexpr int kWindowWidth = 1280;
 constexpr int kWindowHeight = 768;
+
+// Character keys let go since the last frame began, oldest first (see KeyboardUp).
+std::vector<unsigned char> g_keysLetGo;
 } // namespace
+
+// Acts on the key-ups of the last frame that no key-down of the same key followed: the real releases.
+// Display calls it first, before the update pass reads the held-key flags.
+void ReleaseKeys();
 
 void InitGL()
 {
@@ -67,6 +76,7 @@ void Display()
     g_lastCounter = now;
     double dt = static_cast<double>(elapsed) / static_cast<double>(frequency);
 
+    ReleaseKeys();
     // A long frame is updated in shorter steps; the rate shown is still that of the whole frame.
     g_game->UpdateFrame(dt);
     g_fps = 1.0 / dt;
@@ -77,26 +87,47 @@ void Display()
 
 void KeyboardDown(unsigned char key, int, int)
 {
+    // The second half of an auto-repeat: the key-up before it was no release, and the key was down
+    // all along.
+    auto repeat = std::find(g_keysLetGo.begin(), g_keysLetGo.end(), key);
+    if (repeat != g_keysLetGo.end())
+    {
+        g_keysLetGo.erase(repeat);
+        return;
+    }
     g_game->KeyDown(key);
 }
 
 void KeyboardUp(unsigned char key, int, int)
 {
-    // Only the exact lower-case keys: a key-up reported as 'W' leaves the walk key held.
-    switch (key)
+    // X reports every auto-repeat of a held key as a key-up and a key-down with the same time stamp.
+    // freeglut drops such a pair only when it reads both halves at once; when a frame is slow it reads
+    // them apart and passes both on, and a held 'd' would turn twice. So a key-up counts only once the
+    // next frame begins without a key-down of the same key.
+    g_keysLetGo.push_back(key);
+}
+
+void ReleaseKeys()
+{
+    for (unsigned char key : g_keysLetGo)
     {
-        case 'w':
-            g_game->walkKeyHeld = false;
-            break;
-        case 'e':
-            g_game->mineKeyHeld = false;
-            break;
-        case 'm':
-            g_game->mapViewKeyHeld = false;
-            break;
-        default:
-            break;
+        // Only the exact lower-case keys: a key-up reported as 'W' leaves the walk key held.
+        switch (key)
+        {
+            case 'w':
+                g_game->walkKeyHeld = false;
+                break;
+            case 'e':
+                g_game->mineKeyHeld = false;
+                break;
+            case 'm':
+                g_game->mapViewKeyHeld = false;
+                break;
+            default:
+                break;
+        }
     }
+    g_keysLetGo.clear();
 }
 
 void SpecialDown(int key, int, int)

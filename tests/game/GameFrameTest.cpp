@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <sstream>
 #include <thread>
 
 namespace
@@ -343,6 +344,62 @@ TEST_F(GameFrameTest, DisplayTimesTheFrames)
     EXPECT_LT(g_fps, 10.5);
     EXPECT_GT(g_fps, 0.5);
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}
+
+// Key callbacks as freeglut delivers them while keys are held, and the frames between them. X reports
+// each auto-repeat as a key-up and a key-down of the same key; freeglut drops the pair only when it
+// reads both at once, so after a slow frame the pair, or several, come through within one frame (as
+// recorded from a lagging game: "^d d ^d", "^d d ^d d ^d"). A held key is one press and one release;
+// key-ups and key-downs with a frame between them are real taps.
+TEST_F(GameFrameTest, AutoRepeatsBetweenFramesAreNoPresses)
+{
+    struct Row
+    {
+        const char* name;
+        // "k" key-down of k, "^k" key-up of k, "|" a frame through the display callback.
+        const char* events;
+        double angle;
+        bool walk, mine, map;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"d held, each repeat read whole",     "d | ^d |",                        90.0,  false, false, false},
+        {"d held, last repeat split",          "d | | ^d d ^d |",                 90.0,  false, false, false},
+        {"d held, two repeats split",          "d | ^d d ^d d ^d |",              90.0,  false, false, false},
+        {"d held, repeats over frames",        "d | ^d d | ^d d | ^d |",          90.0,  false, false, false},
+        {"a held, last repeat split",          "a | ^a a ^a |",                   -90.0, false, false, false},
+        {"two taps of d",                      "d | ^d | d | ^d |",               180.0, false, false, false},
+        {"tap, then pressed again and held",   "d ^d | d | ^d d ^d |",            180.0, false, false, false},
+        {"w held through repeats",             "w | ^w w | ^w w |",               0.0,   true,  false, false},
+        {"w let go after repeats",             "w | ^w w | ^w |",                 0.0,   false, false, false},
+        {"e and m held through repeats",       "e m | ^e e ^m m |",               0.0,   false, true,  true},
+        {"w let go while d repeats",           "w d | ^w ^d d |",                 90.0,  false, false, false},
+        {"upper case up leaves w held",        "w | ^W |",                        0.0,   true,  false, false},
+        {"d up, then a: no repeat of d",       "d | ^d a ^a |",                   0.0,   false, false, false},
+    };
+    // clang-format on
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(FreshGame());
+        // Short steps, so the wolf stays far away and no catch turns the sheep back.
+        g_lastCounter = -1;
+        std::istringstream events(row.events);
+        std::string event;
+        while (events >> event)
+        {
+            if (event == "|")
+                Display();
+            else if (event[0] == '^')
+                KeyboardUp(static_cast<unsigned char>(event[1]), 0, 0);
+            else
+                KeyboardDown(static_cast<unsigned char>(event[0]), 0, 0);
+        }
+        EXPECT_EQ(row.angle, game->sheep->GetAngle());
+        EXPECT_EQ(row.walk, game->walkKeyHeld);
+        EXPECT_EQ(row.mine, game->mineKeyHeld);
+        EXPECT_EQ(row.map, game->mapViewKeyHeld);
+    }
 }
 
 // After the loss the frame holds no world object and no light: GL_LIGHT0..6 are off.

@@ -14,7 +14,7 @@ TEST_F(GameTest, HeldKeyFlagsFollowTheLowerCaseKeys)
     {
         const char* name;
         const char* downs; // key-downs, then
-        const char* ups;   // key-ups, through the callbacks
+        const char* ups;   // key-ups, through the callbacks; then the next frame begins
         bool walk, mine, map;
     };
     // clang-format off
@@ -37,6 +37,7 @@ TEST_F(GameTest, HeldKeyFlagsFollowTheLowerCaseKeys)
             KeyboardDown(static_cast<unsigned char>(*k), 0, 0);
         for (const char* k = row.ups; *k; ++k)
             KeyboardUp(static_cast<unsigned char>(*k), 0, 0);
+        ReleaseKeys();
         EXPECT_EQ(row.walk, game->walkKeyHeld);
         EXPECT_EQ(row.mine, game->mineKeyHeld);
         EXPECT_EQ(row.map, game->mapViewKeyHeld);
@@ -72,6 +73,7 @@ TEST_F(GameTest, TurnKeys)
             EXPECT_EQ(row.angles[i], game->sheep->GetAngle()) << "after key " << i;
         }
         KeyboardUp('d', 0, 0);
+        ReleaseKeys();
         EXPECT_EQ(row.angles.back(), game->sheep->GetAngle()) << "a key-up turns nothing";
     }
 }

@@ -56,6 +56,8 @@ void GameTest::SetUp()
     ResetGameGlobals();
     game.reset(new Game());
     g_game = game.get();
+    // No key-up left waiting by an earlier test may take the next key-down for an auto-repeat.
+    ReleaseKeys();
 }
 
 void GameTest::TearDown()

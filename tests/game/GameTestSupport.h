@@ -19,6 +19,8 @@ void KeyboardDown(unsigned char key, int x, int y);
 void KeyboardUp(unsigned char key, int x, int y);
 void SpecialDown(int key, int x, int y);
 void SpecialUp(int key, int x, int y);
+// The start of a frame for the keys: the key-ups since the last one that were no auto-repeat take effect.
+void ReleaseKeys();
 extern std::int64_t g_lastCounter;
 
 // Set by the test program's main when it has no GL context to offer; the tests skip then.

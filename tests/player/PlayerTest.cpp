@@ -223,6 +223,44 @@ TEST_P(PlayerTest, HoldingMShowsTheMazeFromAbove)
     EXPECT_GT(back.CountDifferent(follow, 24), kWidth * kHeight / 10);
 }
 
+// Holding 'd' turns the sheep once, however long the key auto-repeats: each of six holds of 1.2 s (the
+// key repeats from about 0.6 s on) swings the follow view by one quarter. The four views are recorded
+// first with short taps; each hold must end on the next of them. The game is slow under a loaded machine
+// and a busy X server, which is where repeats used to come through as extra turns.
+TEST_P(PlayerTest, HoldingDTurnsOnce)
+{
+    std::vector<Image> views;
+    for (int quarter = 0; quarter < 4; ++quarter)
+    {
+        views.push_back(session->Shot("view" + std::to_string(quarter)));
+        session->Xdo({"key", "d"});
+        Pause(500);
+    }
+    for (int a = 0; a < 4; ++a)
+        for (int b = a + 1; b < 4; ++b)
+            ASSERT_GT(views[a].CountDifferent(views[b], 24), kWidth * kHeight / 10)
+                << "views " << a << " and " << b << " look alike";
+    for (int hold = 1; hold <= 6; ++hold)
+    {
+        session->Hold("d", 1200);
+        Pause(500);
+        Image shot = session->Shot("hold" + std::to_string(hold));
+        int nearest = 0;
+        for (int quarter = 1; quarter < 4; ++quarter)
+            if (shot.CountDifferent(views[quarter], 24) < shot.CountDifferent(views[nearest], 24))
+                nearest = quarter;
+        EXPECT_EQ(hold % 4, nearest) << "after hold " << hold << " the view is " << nearest * 90
+                                     << " degrees from the start, not " << (hold % 4) * 90;
+        // Go on from where the sheep really is, so one extra turn fails one hold, not all that follow.
+        if (nearest != hold % 4)
+            for (int fix = 0; fix < (hold % 4 - nearest + 4) % 4; ++fix)
+            {
+                session->Xdo({"key", "d"});
+                Pause(300);
+            }
+    }
+}
+
 // F3 draws every polygon as an outline: the scene opens up to the clear colour, the text boxes become
 // frames, and "Wireframe Mode" shows at the top left for two seconds. F3 again fills them again.
 TEST_P(PlayerTest, F3DrawsOutlines)
