@@ -147,10 +147,20 @@ int main(int argc, char** argv)
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
     glutGameModeString(g_gameModeString.c_str());
-    if (glutEnterGameMode() == 0)
+    // Asked first, which switches nothing: entering a mode the server cannot switch to (Xvfb has no
+    // XF86VidMode, for one) would complain on standard error before it fails.
+    if (glutGameModeGet(GLUT_GAME_MODE_POSSIBLE) && glutEnterGameMode() != 0)
     {
-        // The server refused the mode switch (Xvfb has no XF86VidMode, for one): play in a window of
-        // the same size at the top left instead, which covers a screen of that size.
+        // The monitor now shows the mode's size from the screen's top-left corner, but on a screen
+        // larger than the mode freeglut's window keeps the whole screen's size (while GLUT still reports
+        // the mode's), and whatever is drawn for that size would be cut off. The window takes exactly
+        // the part the monitor shows.
+        glutReshapeWindow(glutGameModeGet(GLUT_GAME_MODE_WIDTH), glutGameModeGet(GLUT_GAME_MODE_HEIGHT));
+    }
+    else
+    {
+        // No mode switch here: play in a window of the mode's size at the top left instead, which
+        // covers a screen of that size.
         glutInitWindowPosition(0, 0);
         glutInitWindowSize(kWindowWidth, kWindowHeight);
         glutCreateWindow("Sheep Maze");

@@ -1,7 +1,8 @@
 // The real program as a player uses it: started from the folder that holds Models/ and Textures/ on an
 // X server of its own, keys sent with xdotool, the screen read back. Each case runs under Xvfb (no mode
 // switch there, so the game plays in a 1280x768 window at the top left) and under Xorg with the dummy
-// driver (a real switch to the full-screen mode 1280x768).
+// driver (a real switch to the full-screen mode 1280x768); one also on a larger screen that offers
+// that mode.
 #include "tests/player/XHarness.h"
 
 #include <fstream>
@@ -66,14 +67,14 @@ public:
     std::string Error() const { return server->Ok() ? "" : server->Error(); }
     const std::string& Display() const { return server->Display(); }
 
-    // Waits until most of the screen shows something other than black: the game draws.
+    // Waits until most of the 1280x768 at the screen's top left (what the monitor shows in game mode)
+    // shows something other than black: the game draws.
     bool WaitUntilShown(double timeoutSeconds = 60.0)
     {
         for (int waited = 0; waited < timeoutSeconds * 1000; waited += 250)
         {
             Image shot = Screenshot(Display());
-            if (!shot.Empty() &&
-                shot.CountNear(0, 0, shot.width, shot.height, kBlack, 0) < shot.width * shot.height / 2)
+            if (!shot.Empty() && shot.CountNear(0, 0, kWidth, kHeight, kBlack, 0) < kWidth * kHeight / 2)
             {
                 Pause(500);
                 return true;
@@ -141,7 +142,7 @@ protected:
         session.reset(new GameSession(GetParam().kind));
         if (!session->server->Ok())
         {
-            if (GetParam().kind == XServerKind::XorgDummy && geteuid() != 0)
+            if (GetParam().kind != XServerKind::Xvfb && geteuid() != 0)
                 GTEST_SKIP() << session->Error();
             FAIL() << session->Error();
         }
@@ -162,7 +163,9 @@ protected:
 
 // The game fills the 1280x768 screen: in game mode on Xorg, in the window at (0, 0) on Xvfb. The
 // overlay is placed from the window's own size, so its boxes sit where they do only if the window
-// covers the screen exactly. ESC then ends the game with status 0, leaving game mode cleanly.
+// covers the screen exactly. Where the server cannot switch modes the game sees that beforehand and
+// opens its window without a complaint from freeglut. ESC then ends the game with status 0, leaving
+// game mode cleanly.
 TEST_P(PlayerTest, FillsTheScreenAndEscapeEndsWithStatusZero)
 {
     Image shot = session->Shot("start");
@@ -172,8 +175,10 @@ TEST_P(PlayerTest, FillsTheScreenAndEscapeEndsWithStatusZero)
     // Left of and above the box the scene shows (the clear colour at the top edge of the follow view).
     EXPECT_GT(shot.CountNear(300, 0, 480, 8, kClearColour, 2), 180 * 8 / 2);
 
-    bool refused = session->Log().find("failed to change screen settings") != std::string::npos;
-    EXPECT_EQ(GetParam().kind == XServerKind::Xvfb, refused) << session->Log();
+    EXPECT_EQ(std::string::npos, session->Log().find("failed to change screen settings")) << session->Log();
+    std::string window;
+    RunCommand({"xdotool", "search", "--onlyvisible", "--name", "^Sheep Maze$"}, session->Display(), &window);
+    EXPECT_EQ(GetParam().kind == XServerKind::Xvfb, !window.empty()) << "the window instead of game mode";
 
     int status = session->Quit();
     EXPECT_EQ(0, status) << session->Log();
@@ -298,6 +303,59 @@ TEST_P(PlayerTest, F9MakesTheTextBoxesOpaque)
     EXPECT_GT(CountInPointsBoxStrip(opaque, kBlack, 0), kPointsBoxStripPixels * 95 / 100);
 }
 
+// Game mode on a 1920x1080 screen that also offers 1280x768: the monitor shows the screen's top-left
+// 1280x768, and the game's picture must be exactly that, as on a screen of the mode's own size: the
+// follow view centred and whole, the "Punkte: " box at the top and the frame-rate box (F2) at the
+// bottom right.
+TEST(PlayerLargeScreenTest, GameModeFillsWhatTheMonitorShows)
+{
+    struct stat st;
+    if (stat(REPO_ROOT "/Models/labyrinth_level_1.fbx", &st) != 0)
+        GTEST_SKIP() << "the game's models are not in " REPO_ROOT "/Models yet";
+    if (geteuid() != 0)
+        GTEST_SKIP() << "Xorg with the dummy driver has to be started as root";
+
+    // The picture on a screen of the mode's size, from the start where nothing has moved but the wolf.
+    Image expected;
+    {
+        GameSession small(XServerKind::XorgDummy);
+        ASSERT_TRUE(small.Ok()) << small.Error();
+        ASSERT_TRUE(small.WaitUntilShown()) << small.Log();
+        expected = small.Shot("expected");
+        EXPECT_EQ(0, small.Quit()) << small.Log();
+    }
+    ASSERT_EQ(kWidth, expected.width);
+
+    GameSession large(XServerKind::XorgDummyLarge);
+    ASSERT_TRUE(large.Ok()) << large.Error();
+    ASSERT_TRUE(large.WaitUntilShown()) << large.Log();
+    Image screen = large.Shot("start");
+    ASSERT_EQ(1920, screen.width);
+    ASSERT_EQ(1080, screen.height);
+    Image monitor = screen.Crop(0, 0, kWidth, kHeight);
+    // Drawn for the whole screen instead, the view moves right and down and most pixels change.
+    EXPECT_LT(monitor.CountDifferent(expected, 24), kWidth * kHeight / 20);
+    EXPECT_GT(CountInPointsBoxStrip(monitor, {8, 8, 15}, 4), kPointsBoxStripPixels / 2);
+
+    // The frame-rate box: its translucent black darkens the scene above the digits (baseline at 50,
+    // box from x 1130, glyphs about 12 pixels high, the box 20 above the baseline).
+    large.Xdo({"key", "F2"});
+    Pause(600);
+    Image withFps = large.Shot("fps").Crop(0, 0, kWidth, kHeight);
+    int darkened = 0;
+    for (int y = Row(69); y <= Row(64); ++y)
+        for (int x = 1134; x < 1170; ++x)
+        {
+            Rgb before = monitor.At(x, y);
+            Rgb after = withFps.At(x, y);
+            if (after.r + after.g + after.b < (before.r + before.g + before.b) / 2 + 12)
+                ++darkened;
+        }
+    EXPECT_GT(darkened, 36 * 6 * 3 / 4);
+
+    EXPECT_EQ(0, large.Quit()) << large.Log();
+}
+
 class PlayerErrorTest : public testing::TestWithParam<ServerRow>
 {
 protected:
@@ -306,7 +364,7 @@ protected:
         struct stat st;
         if (stat(REPO_ROOT "/Models/labyrinth_level_2.fbx", &st) != 0)
             GTEST_SKIP() << "the game's models are not in " REPO_ROOT "/Models yet";
-        if (GetParam().kind == XServerKind::XorgDummy && geteuid() != 0)
+        if (GetParam().kind != XServerKind::Xvfb && geteuid() != 0)
             GTEST_SKIP() << "Xorg with the dummy driver has to be started as root";
     }
 };

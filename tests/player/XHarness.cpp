@@ -89,7 +89,7 @@ void Pause(int ms)
 
 XServer::XServer(XServerKind kind)
 {
-    if (kind == XServerKind::XorgDummy && geteuid() != 0)
+    if (kind != XServerKind::Xvfb && geteuid() != 0)
     {
         error = "Xorg with the dummy driver has to be started as root";
         return;
@@ -113,7 +113,7 @@ XServer::XServer(XServerKind kind)
                 "-nolisten",
                 "tcp",
                 "-config",
-                XORG_DUMMY_CONF,
+                kind == XServerKind::XorgDummy ? XORG_DUMMY_CONF : XORG_DUMMY_LARGE_CONF,
                 "-logfile",
                 workDir + "/xorg.log",
                 "-novtswitch",
@@ -326,6 +326,19 @@ int Image::CountDifferent(const Image& other, int tol) const
             std::abs(rgb[i + 2] - other.rgb[i + 2]) > tol)
             ++count;
     return count;
+}
+
+Image Image::Crop(int x0, int y0, int w, int h) const
+{
+    Image part;
+    part.width = w;
+    part.height = h;
+    for (int y = y0; y < y0 + h; ++y)
+    {
+        auto row = rgb.begin() + (static_cast<size_t>(y) * width + x0) * 3;
+        part.rgb.insert(part.rgb.end(), row, row + static_cast<size_t>(w) * 3);
+    }
+    return part;
 }
 
 Image Screenshot(const std::string& display, const std::string& savePath)

@@ -10,7 +10,10 @@
 enum class XServerKind
 {
     Xvfb,
+    // Screen and mode 1280x768.
     XorgDummy,
+    // A 1920x1080 screen that also offers the mode 1280x768.
+    XorgDummyLarge,
 };
 
 // Starts the server on the first free display (the server picks it and reports it through
@@ -84,6 +87,8 @@ struct Image
     int CountNear(int x0, int y0, int x1, int y1, Rgb colour, int tol) const;
     // Pixels that differ from the other image by more than tol on some channel.
     int CountDifferent(const Image& other, int tol) const;
+    // The part [x0, x0 + w) x [y0, y0 + h), which must lie inside the image.
+    Image Crop(int x0, int y0, int w, int h) const;
 };
 
 // The whole root window through `import -window root`; also written to savePath when given.

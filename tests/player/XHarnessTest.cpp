@@ -1,18 +1,21 @@
-// The harness itself: each kind of server comes up on a free display with the one screen size the
-// player tests rely on, and goes away again.
+// The harness itself: each kind of server comes up on a free display with the screen size the player
+// tests rely on, and goes away again.
 #include "tests/player/XHarness.h"
 
 #include <gtest/gtest.h>
 
-TEST(XHarnessTest, ServersComeUpAt1280x768AndStop)
+TEST(XHarnessTest, ServersComeUpWithTheirScreenSizeAndStop)
 {
     struct Row
     {
         const char* name;
         XServerKind kind;
+        int width, height;
         bool vidMode; // whether a mode switch can succeed there
     };
-    const Row rows[] = {{"Xvfb", XServerKind::Xvfb, false}, {"Xorg dummy", XServerKind::XorgDummy, true}};
+    const Row rows[] = {{"Xvfb", XServerKind::Xvfb, 1280, 768, false},
+                        {"Xorg dummy", XServerKind::XorgDummy, 1280, 768, true},
+                        {"Xorg dummy, large screen", XServerKind::XorgDummyLarge, 1920, 1080, true}};
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
@@ -26,9 +29,9 @@ TEST(XHarnessTest, ServersComeUpAt1280x768AndStop)
             }
             display = server.Display();
             Image shot = Screenshot(display);
-            ASSERT_EQ(1280, shot.width);
-            ASSERT_EQ(768, shot.height);
-            EXPECT_EQ(1280 * 768, shot.CountNear(0, 0, 1280, 768, {0, 0, 0}, 0));
+            ASSERT_EQ(row.width, shot.width);
+            ASSERT_EQ(row.height, shot.height);
+            EXPECT_EQ(row.width * row.height, shot.CountNear(0, 0, row.width, row.height, {0, 0, 0}, 0));
             std::string extensions;
             ASSERT_EQ(0, RunCommand({"xdpyinfo", "-queryExtensions"}, display, &extensions));
             EXPECT_EQ(row.vidMode, extensions.find("XFree86-VidModeExtension") != std::string::npos);
