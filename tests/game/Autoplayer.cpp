@@ -82,6 +82,7 @@ Autoplayer::Autoplayer(Game* game_, double step_)
 
 void Autoplayer::Frame()
 {
+    ReleaseKeys();
     game->UpdateFrame(step);
     g_fps = 1.0 / step;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

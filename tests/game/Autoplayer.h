@@ -24,8 +24,8 @@ class Autoplayer
 public:
     explicit Autoplayer(Game* game, double step = 1.0 / 60.0);
 
-    // One frame as the display callback runs it, with the fixed step: update, clear, draw, swap. Counts
-    // the frames after which GL reports an error.
+    // One frame as the display callback runs it, with the fixed step: the keys let go since the last
+    // frame, update, clear, draw, swap. Counts the frames after which GL reports an error.
     void Frame();
 
     // Frames until done() holds or maxFrames have run, steering by the goal (see Goal). True when done.

@@ -30,6 +30,7 @@ public:
     const std::string& Error() const { return error; }
     // ":N", ready for DISPLAY.
     const std::string& Display() const { return display; }
+    pid_t Pid() const { return pid; }
 
 private:
     bool ok = false;

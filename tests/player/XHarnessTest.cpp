@@ -2,7 +2,9 @@
 // tests rely on, and goes away again.
 #include "tests/player/XHarness.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 TEST(XHarnessTest, ServersComeUpWithTheirScreenSizeAndStop)
 {
@@ -19,7 +21,7 @@ TEST(XHarnessTest, ServersComeUpWithTheirScreenSizeAndStop)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
-        std::string display;
+        pid_t pid = -1;
         {
             XServer server(row.kind);
             if (!server.Ok())
@@ -27,7 +29,8 @@ TEST(XHarnessTest, ServersComeUpWithTheirScreenSizeAndStop)
                 ADD_FAILURE() << server.Error();
                 continue;
             }
-            display = server.Display();
+            pid = server.Pid();
+            std::string display = server.Display();
             Image shot = Screenshot(display);
             ASSERT_EQ(row.width, shot.width);
             ASSERT_EQ(row.height, shot.height);
@@ -36,6 +39,10 @@ TEST(XHarnessTest, ServersComeUpWithTheirScreenSizeAndStop)
             ASSERT_EQ(0, RunCommand({"xdpyinfo", "-queryExtensions"}, display, &extensions));
             EXPECT_EQ(row.vidMode, extensions.find("XFree86-VidModeExtension") != std::string::npos);
         }
-        EXPECT_NE(0, RunCommand({"xdpyinfo"}, display)) << "the server still answers after it was stopped";
+        // The process itself, not its display: a server of a test running in parallel may take the
+        // freed display number at once.
+        errno = 0;
+        EXPECT_NE(0, kill(pid, 0));
+        EXPECT_EQ(ESRCH, errno) << "the server process is still there after it was stopped";
     }
 }
