@@ -194,7 +194,19 @@ TEST_P(PlayerTest, HoldingWMovesTheView)
     Pause(1000);
     Image idle = session->Shot("idle");
     session->Hold("w", 1000);
+    // On a loaded machine the game can be a slow frame or two behind the key-up, and the shot taken at
+    // once may still show the last steps: wait until the view comes to rest, which it does only if the
+    // release stopped the sheep (or a wall did).
     Image walked = session->Shot("walked");
+    bool atRest = false;
+    for (int tries = 0; tries < 16 && !atRest; ++tries)
+    {
+        Pause(250);
+        Image next = session->Shot("walked");
+        atRest = next.CountDifferent(walked, 24) < kWidth * kHeight / 50;
+        walked = next;
+    }
+    EXPECT_TRUE(atRest) << "the view was still changing 4 s after the key-up";
     int idleChange = idle.CountDifferent(before, 24);
     int walkChange = walked.CountDifferent(idle, 24);
     EXPECT_GT(walkChange, kWidth * kHeight / 10);
@@ -203,6 +215,11 @@ TEST_P(PlayerTest, HoldingWMovesTheView)
     Pause(500);
     Image after = session->Shot("after");
     EXPECT_LT(after.CountDifferent(walked, 24), walkChange / 3);
+    // It stopped because the key was let go, not at a wall: walking on still changes the view.
+    session->Hold("w", 1000);
+    Pause(500);
+    Image onward = session->Shot("onward");
+    EXPECT_GT(onward.CountDifferent(after, 24), kWidth * kHeight / 10);
 }
 
 // Holding 'm' looks straight down on the whole maze from a fixed place: turning the sheep meanwhile
