@@ -325,6 +325,24 @@ bool FBXRecord::ArrayElements(const unsigned char*& elements) const
     return ValueCount() > 0 && Value(0).type == FBXValueType::Array && document->Elements(Value(0), elements);
 }
 
+bool FBXRecord::CopyArray(void* out) const
+{
+    if (ValueCount() == 0 || Value(0).type != FBXValueType::Array)
+    {
+        return false;
+    }
+    const FBXValue& v = Value(0);
+    if (v.deflated)
+    {
+        return document->Inflate(v, out);
+    }
+    if (v.size > 0)
+    {
+        std::memcpy(out, v.elements, std::size_t(v.size) * ArrayElementSize(v.code));
+    }
+    return true;
+}
+
 bool FBXRecord::ReadReals(std::vector<double>& out) const
 {
     out.clear();

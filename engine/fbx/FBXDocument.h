@@ -118,6 +118,12 @@ public:
     // the document is asked for. False when that value is no array or does not inflate.
     bool ArrayElements(const unsigned char*& elements) const;
 
+    // The elements of the first value, an array, as stored (little-endian, the size its code
+    // gives), copied into `out`, which has room for all of them. A compressed one is inflated
+    // straight into `out`, so a caller that converts in place touches no other memory. False when
+    // that value is no array or does not inflate; `out` then holds anything.
+    bool CopyArray(void* out) const;
+
     // for (FBXRecord child : record.Children())
     FBXRecordRange Children() const;
 

@@ -3,7 +3,9 @@
 #include "engine/fbx/FBXDocumentBuilder.h"
 #include "engine/fbx/FBXSceneBuilder.h"
 
+#include <cstring>
 #include <string>
+#include <type_traits>
 
 using namespace fbxscene;
 
@@ -153,12 +155,60 @@ private:
     const int* ints = nullptr;
 };
 
+// Whether the record holds one compressed array of the given type code. Such arrays are inflated
+// straight into the scene's own vectors and converted where they land: large meshes are mostly
+// made of them, and a scratch block between would touch their memory twice.
+bool DeflatedArray(FBXRecord record, char code)
+{
+    return record.ValueCount() == 1 && record.Value(0).type == FBXValueType::Array &&
+           record.Value(0).deflated && record.Value(0).code == code;
+}
+
+// Inflates an array of doubles, N to a value, into `out` as stored, then widens it in place from
+// the back: value i's doubles stand at byte i * N * 8, at or before the place of value i, so each
+// is read whole before its place is written, and no value still to be read lies under it.
+template <std::size_t N, class T> bool InflateDoubles(FBXRecord record, std::vector<T>& out)
+{
+    static_assert(sizeof(T) >= N * sizeof(double) && std::is_trivially_copyable<T>::value,
+                  "the values must be at least as wide as their doubles");
+    out.resize(record.Value(0).size / N);
+    if (!record.CopyArray(out.data()))
+    {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+template <std::size_t N, class T, class Convert> void WidenDoubles(std::vector<T>& out, Convert convert)
+{
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(out.data());
+    for (std::size_t i = out.size(); i-- > 0;)
+    {
+        double v[N];
+        std::memcpy(v, bytes + i * N * sizeof(double), sizeof v);
+        out[i] = convert(v);
+    }
+}
+
 } // namespace
 
 bool FBXSceneBuilder::ReadGeometry(FBXRecord record, FBXGeometry& g)
 {
     FBXRecord vertices = record.Find("Vertices");
-    if (vertices)
+    if (vertices && DeflatedArray(vertices, 'd') && vertices.Value(0).size % 3 == 0)
+    {
+        if (!InflateDoubles<3>(vertices, g.controlPoints))
+        {
+            return Error("mesh Vertices is not a list of points");
+        }
+        if (!Charge(g.controlPoints.size() * sizeof(Vector4)))
+        {
+            return false;
+        }
+        WidenDoubles<3>(g.controlPoints, [](const double* v) { return Vector4(v[0], v[1], v[2], 1.0); });
+    }
+    else if (vertices)
     {
         RealList reals;
         if (!reals.Read(vertices, scratchReals) || reals.Size() % 3 != 0)
@@ -176,6 +226,47 @@ bool FBXSceneBuilder::ReadGeometry(FBXRecord record, FBXGeometry& g)
     if (!indices)
     {
         g.polygonStarts.push_back(0);
+    }
+    else if (DeflatedArray(indices, 'i'))
+    {
+        // Inflated into the corner list itself, then made into corners and polygon starts there.
+        const std::size_t corners = indices.Value(0).size;
+        g.cornerPoints.resize(corners);
+        if (!indices.CopyArray(g.cornerPoints.data()))
+        {
+            return Error("mesh PolygonVertexIndex is not a list of indices");
+        }
+        if (!Charge(corners * 2 * sizeof(int)))
+        {
+            return false;
+        }
+        std::size_t closed = 0;
+        for (std::size_t k = 0; k < corners; ++k)
+        {
+            closed += g.cornerPoints[k] < 0 ? 1 : 0;
+        }
+        g.polygonStarts.reserve(closed + 2);
+        g.polygonStarts.push_back(0);
+        const int pointCount = static_cast<int>(g.controlPoints.size());
+        for (std::size_t k = 0; k < corners; ++k)
+        {
+            const int v = g.cornerPoints[k];
+            const int point = v < 0 ? ~v : v;
+            if (point >= pointCount)
+            {
+                return Error("mesh polygon corner " + std::to_string(k) + " names control point " +
+                             std::to_string(point) + " of " + std::to_string(pointCount));
+            }
+            g.cornerPoints[k] = point;
+            if (v < 0)
+            {
+                g.polygonStarts.push_back(static_cast<int>(k + 1));
+            }
+        }
+        if (g.polygonStarts.back() != static_cast<int>(corners))
+        {
+            g.polygonStarts.push_back(static_cast<int>(corners));
+        }
     }
     else
     {
@@ -373,7 +464,16 @@ bool FBXSceneBuilder::ReadModes(FBXRecord record, const char* indexName, FBXLaye
     e.mappingMode = MappingMode(record.Find("MappingInformationType").StringValue(0));
     e.referenceMode = ReferenceMode(record.Find("ReferenceInformationType").StringValue(0));
     FBXRecord index = record.Find(indexName);
-    if (index)
+    if (index && DeflatedArray(index, 'i'))
+    {
+        e.indexArray.resize(index.Value(0).size);
+        if (!index.CopyArray(e.indexArray.data()))
+        {
+            e.indexArray.clear();
+            return Error(std::string("layer element ") + indexName + " is not a list of indices");
+        }
+    }
+    else if (index)
     {
         IntList ints;
         if (!ints.Read(index, scratchInts))
@@ -400,6 +500,19 @@ bool FBXSceneBuilder::ReadElement(FBXRecord record, const char* directName, cons
     FBXRecord direct = record.Find(directName);
     if (!direct)
     {
+        return true;
+    }
+    if (DeflatedArray(direct, 'd') && direct.Value(0).size % N == 0)
+    {
+        if (!InflateDoubles<N>(direct, e.directArray))
+        {
+            return Error(std::string("layer element ") + directName + " does not hold whole values");
+        }
+        if (!Charge(e.directArray.size() * sizeof(T)))
+        {
+            return false;
+        }
+        WidenDoubles<N>(e.directArray, convert);
         return true;
     }
     RealList reals;
