@@ -68,6 +68,9 @@ class LevelRulesTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
+        // Once for every run of the suite (--gtest_repeat runs it again).
+        models.clear();
+        levels.clear();
         for (const char* file : kFiles)
         {
             ImportedModel model;

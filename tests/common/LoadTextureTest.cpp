@@ -59,6 +59,9 @@ protected:
             ilInit();
             ilReady = true;
         }
+        // An empty message area, as the program starts: the fatal report's output shows all of it.
+        g_message.clear();
+        g_messageAge = 0.0;
         std::string pattern = ::testing::TempDir() + "loadtextureXXXXXX";
         ASSERT_NE(nullptr, mkdtemp(&pattern[0]));
         dir = pattern + "/";
@@ -75,6 +78,9 @@ protected:
     {
         LoadTextureTest::SetUp();
         REQUIRE_GL(ctx);
+        // Both caches empty, as the program starts: the tests count what they hold.
+        g_textureCache.clear();
+        ClearOtherCache();
     }
     GLContext ctx{16, 16};
 };

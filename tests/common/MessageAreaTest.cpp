@@ -1,5 +1,6 @@
 // The message area and the fatal report.
 #include "engine/common.h"
+#include "tests/support/FreshProcess.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,14 +33,15 @@ TEST(MessageAreaTest, ShowMessageAppendsALineAndResetsTheAge)
 
 TEST(MessageAreaTest, StartValues)
 {
-    // Each test runs in its own process, so these are the values before main.
-    EXPECT_EQ("", g_message);
-    EXPECT_EQ(0.0, g_messageAge);
-    EXPECT_TRUE(g_frustumCulling);
-    EXPECT_EQ(GL_LINEAR, g_minFilter);
-    EXPECT_EQ(GL_LINEAR, g_magFilter);
-    EXPECT_FALSE(g_wireframe);
-    EXPECT_FALSE(g_blendingOff);
+    EXPECT_IN_FRESH_PROCESS({
+        EXPECT_EQ("", g_message);
+        EXPECT_EQ(0.0, g_messageAge);
+        EXPECT_TRUE(g_frustumCulling);
+        EXPECT_EQ(GL_LINEAR, g_minFilter);
+        EXPECT_EQ(GL_LINEAR, g_magFilter);
+        EXPECT_FALSE(g_wireframe);
+        EXPECT_FALSE(g_blendingOff);
+    });
     EXPECT_EQ("mauer", kWallPrefix);
     EXPECT_EQ("gras", kGrassPrefix);
     EXPECT_EQ("karotte", kCarrotPrefix);

@@ -11,3 +11,8 @@ std::size_t OtherCacheSize()
 {
     return g_textureCache.size();
 }
+
+void ClearOtherCache()
+{
+    g_textureCache.clear();
+}

@@ -8,3 +8,5 @@
 
 void LoadThroughOtherCache(const std::string& file, GLuint* texture);
 std::size_t OtherCacheSize();
+// Empties the cache, as a fresh process has it; the textures stay.
+void ClearOtherCache();

@@ -1,15 +1,19 @@
 #include "engine/Random.h"
 
+#include "tests/support/FreshProcess.h"
+
 #include <gtest/gtest.h>
 
-// Runs in its own process (gtest_discover_tests), so the generator is still at its start state.
+// The generator as a fresh process has it, before any draw.
 TEST(RandomTest, FirstValuesFromTheFixedStartState)
 {
-    const int expected[] = {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358};
-    for (int value : expected)
-    {
-        EXPECT_EQ(value, Rand());
-    }
+    EXPECT_IN_FRESH_PROCESS({
+        const int expected[] = {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358};
+        for (int value : expected)
+        {
+            EXPECT_EQ(value, Rand());
+        }
+    });
 }
 
 TEST(RandomTest, RestoringTheStateReplaysTheSameDraws)

@@ -60,16 +60,12 @@ private:
     std::filesystem::path previous;
 };
 
-// The texture caches of the lights and the particles live for the whole process, while each test makes
-// its own context: in a run of several tests in one process a cached name may belong to a context that is
-// gone. ctest runs one test per process, where this never happens and a missing texture is a failure.
-#define SKIP_IF_CACHE_FROM_EARLIER_CONTEXT(texture)                                                          \
-    do                                                                                                       \
-    {                                                                                                        \
-        if (!glIsTexture(texture) && ::testing::UnitTest::GetInstance()->test_to_run_count() > 1)            \
-            GTEST_SKIP() << "texture cache filled in an earlier context of this process; run one test per "  \
-                            "process (ctest)";                                                               \
-    } while (0)
+// The texture caches of the lights and the particles live for the whole process and every test makes its
+// own context; the contexts share their textures (GLContext), so a cached name from an earlier test must
+// still name a texture. The images in TextureFolder are the same for every test: a cache keeps the first
+// upload of a file for the rest of the process.
+#define ASSERT_CACHED_TEXTURE_LIVES(texture)                                                                 \
+    ASSERT_TRUE(glIsTexture(texture)) << "a cached texture name outlived its texture"
 
 // The game's camera step: projection (90 degrees, square window, near 1, far 100), view, then the box.
 inline void SetCamera(const Vector4& eye, const Vector4& center, const Vector4& up)

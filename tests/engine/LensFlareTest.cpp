@@ -26,11 +26,10 @@ class LensFlareTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!ctx.Ok())
-            GTEST_SKIP() << "no offscreen OpenGL context: " << ctx.Error();
+        REQUIRE_GL(ctx);
         ASSERT_TRUE(folder.Ok());
         light = std::make_unique<Light>(0, 0, 1);
-        SKIP_IF_CACHE_FROM_EARLIER_CONTEXT(light->haloTexture);
+        ASSERT_CACHED_TEXTURE_LIVES(light->haloTexture);
         light->type = Light::kPoint;
         SetLightPosition(6, 4, -10);
         SetCamera(Vector4(0, 0, 0, 1), Vector4(0, 0, -1, 1), Vector4(0, 1, 0, 0));

@@ -24,8 +24,7 @@ class LightTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!ctx.Ok())
-            GTEST_SKIP() << "no offscreen OpenGL context: " << ctx.Error();
+        REQUIRE_GL(ctx);
         ASSERT_TRUE(folder.Ok());
         // A camera that looks away from every light below, so no flare draws into these tests.
         SetCamera(Vector4(0, 0, 0, 1), Vector4(0, 0, -1, 1), Vector4(0, 1, 0, 0));
@@ -53,7 +52,7 @@ void Poison(GLenum light)
 TEST_F(LightTest, NewLightIsWhiteDirectionalWithSharedFlareTextures)
 {
     Light a(0, 100, 10);
-    SKIP_IF_CACHE_FROM_EARLIER_CONTEXT(a.haloTexture);
+    ASSERT_CACHED_TEXTURE_LIVES(a.haloTexture);
     Light b(1, 2, 3);
     EXPECT_EQ(Light::kDirectional, a.type);
     EXPECT_EQ((Values{0, 100, 10, 0}), (Values{a.position[0], a.position[1], a.position[2], a.position[3]}));

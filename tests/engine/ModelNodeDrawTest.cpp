@@ -63,8 +63,7 @@ class ModelNodeDrawTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!ctx.Ok())
-            GTEST_SKIP() << "no offscreen OpenGL context: " << ctx.Error();
+        REQUIRE_GL(ctx);
         SetCamera(Vector4(0, 10, 0, 1), Vector4(0, 0, 0, 1), Vector4(0, 0, -1, 0));
         glClearColor(0, 0, 0, 1);
         glClearDepth(1.0);

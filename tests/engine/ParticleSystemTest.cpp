@@ -37,11 +37,10 @@ class ParticleSystemTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!ctx.Ok())
-            GTEST_SKIP() << "no offscreen OpenGL context: " << ctx.Error();
+        REQUIRE_GL(ctx);
         ASSERT_TRUE(folder.Ok());
         burst = std::make_unique<ParticleSystem>();
-        SKIP_IF_CACHE_FROM_EARLIER_CONTEXT(burst->texture);
+        ASSERT_CACHED_TEXTURE_LIVES(burst->texture);
         SetCamera(Vector4(0, 0, 10, 1), Vector4(0, 0, 0, 1), Vector4(0, 1, 0, 0));
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -1,6 +1,7 @@
 // The camera: plane sizes, the camera frame, the view box and point containment, with GLU on a real context.
 #include "engine/ViewFrustum.h"
 
+#include "tests/support/FreshProcess.h"
 #include "tests/support/GLContext.h"
 
 #include <GL/gl.h>
@@ -59,8 +60,11 @@ TEST(ViewFrustumTest, StartsAsAPointAtTheOrigin)
     EXPECT_TRUE(BoundingBox(0, 1, 0, 1, 0, 1).Overlaps(f.box, dx, dz));
     EXPECT_TRUE(BoundingBox(-1, 1, -1, 1, -1, 1).Overlaps(f.box, dx, dz));
     EXPECT_FALSE(BoundingBox(0.5, 1, 0, 1, 0, 1).Overlaps(f.box, dx, dz));
-    EXPECT_TRUE(g_frustum.ContainsPoint(Vector4(0, 0, 0, 1)));
-    EXPECT_FALSE(g_frustum.ContainsPoint(Vector4(0, 0.5, 0, 1)));
+    // The game's camera is the same point until the first frame sets it.
+    EXPECT_IN_FRESH_PROCESS({
+        EXPECT_TRUE(g_frustum.ContainsPoint(Vector4(0, 0, 0, 1)));
+        EXPECT_FALSE(g_frustum.ContainsPoint(Vector4(0, 0.5, 0, 1)));
+    });
 }
 
 TEST(ViewFrustumTest, PlaneSizesAndTheProjectionGluMakes)

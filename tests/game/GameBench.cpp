@@ -5,6 +5,7 @@
 #include "game/StaticMine.h"
 #include "tests/game/GameTestSupport.h"
 #include "tests/player/XHarness.h"
+#include "tests/support/Prerequisites.h"
 
 #include <GL/freeglut.h>
 #include <IL/il.h>
@@ -102,14 +103,16 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (!ModelsPresent())
     {
-        std::printf("skipped: the game's models are not in Models/ of the working directory\n");
-        return 0;
+        std::printf("the game's models are not in Models/ of the working directory\n");
+        return 1;
     }
     std::unique_ptr<XServer> server(new XServer(XServerKind::Xvfb));
     if (!server->Ok())
     {
-        std::printf("skipped: no X server: %s\n", server->Error().c_str());
-        return 0;
+        // As the tests: a machine without an X server fails the run unless the developer opted out.
+        std::printf("%s: no X server: %s\n", MissingPrerequisitesSkip() ? "skipped" : "failed",
+                    server->Error().c_str());
+        return MissingPrerequisitesSkip() ? 0 : 1;
     }
     OpenGameWindow(server->Display(), argc, argv, "Sheep Maze benchmark");
     // GLUT wants a display callback before it handles events; the tests draw frames themselves.

@@ -3,6 +3,7 @@
 #include "engine/ModelNode.h"
 #include "engine/Random.h"
 #include "engine/common.h"
+#include "tests/support/Prerequisites.h"
 #include "tests/world/WorldGlobals.h"
 
 #include <GL/freeglut.h>
@@ -50,9 +51,9 @@ std::vector<ModelNode*> ChildrenWithPrefix(ModelNode* root, const std::string& p
 void GameTest::SetUp()
 {
     if (!g_testGLProblem.empty())
-        GTEST_SKIP() << g_testGLProblem;
-    if (!ModelsPresent())
-        GTEST_SKIP() << "the game's models are not in Models/ of the working directory";
+        FAIL_OR_SKIP_WITHOUT(g_testGLProblem);
+    ASSERT_TRUE(ModelsPresent()) << "the game's models are not in Models/ of the working directory (the "
+                                    "repository root)";
     ResetGameGlobals();
     game.reset(new Game());
     g_game = game.get();

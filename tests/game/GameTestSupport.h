@@ -23,7 +23,8 @@ void SpecialUp(int key, int x, int y);
 void ReleaseKeys();
 extern std::int64_t g_lastCounter;
 
-// Set by the test program's main when it has no GL context to offer; the tests skip then.
+// Set by the test program's main when it has no GL context to offer; the tests fail then (or skip, with
+// MAZE_ALLOW_SKIP).
 extern std::string g_testGLProblem;
 
 // Every program-wide value as a fresh process has it, and the generator back at its start state.

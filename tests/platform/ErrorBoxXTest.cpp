@@ -1,5 +1,7 @@
 // The fatal error box on a real X server: it appears captioned "ERROR", blocks the process until it is
 // dismissed, and the process then ends with status 0. Each test starts its own server on a free display.
+#include "tests/support/Prerequisites.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -216,7 +218,7 @@ void ShowAndDismiss(const std::string& display, const std::string& mode, const s
 TEST(ErrorBoxXTest, BoxBlocksUntilDismissedThenExitsWithZero)
 {
     if (!ProgramExists("Xvfb") || !ProgramExists("xdotool") || !ProgramExists("import"))
-        GTEST_SKIP() << "Xvfb, xdotool or ImageMagick missing";
+        FAIL_OR_SKIP_WITHOUT("Xvfb, xdotool or ImageMagick missing");
     XServer server({"Xvfb", "-screen", "0", "1280x768x24", "-nolisten", "tcp"});
     ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
     for (const char* dismiss : {"Return", "Escape", "space", "KP_Enter", "click"})
@@ -231,9 +233,11 @@ TEST(ErrorBoxXTest, BoxBlocksUntilDismissedThenExitsWithZero)
 TEST(ErrorBoxXTest, BoxOverGameModeTakesTheKeyboard)
 {
     const char* driver = "/usr/lib/xorg/modules/drivers/dummy_drv.so";
-    if (getuid() != 0 || !ProgramExists("Xorg") || access(driver, R_OK) != 0 || !ProgramExists("xdotool") ||
+    if (getuid() != 0)
+        GTEST_SKIP() << "Xorg with the dummy driver has to be started as root";
+    if (!ProgramExists("Xorg") || access(driver, R_OK) != 0 || !ProgramExists("xdotool") ||
         !ProgramExists("import"))
-        GTEST_SKIP() << "needs root, Xorg with the dummy driver, xdotool and ImageMagick";
+        FAIL_OR_SKIP_WITHOUT("needs Xorg with the dummy driver, xdotool and ImageMagick");
 
     char dir[] = "/tmp/xorgdummyXXXXXX";
     ASSERT_NE(nullptr, mkdtemp(dir));

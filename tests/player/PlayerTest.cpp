@@ -4,6 +4,7 @@
 // driver (a real switch to the full-screen mode 1280x768); one also on a larger screen that offers
 // that mode.
 #include "tests/player/XHarness.h"
+#include "tests/support/Prerequisites.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -137,14 +138,14 @@ protected:
     void SetUp() override
     {
         struct stat st;
-        if (stat(REPO_ROOT "/Models/labyrinth_level_1.fbx", &st) != 0)
-            GTEST_SKIP() << "the game's models are not in " REPO_ROOT "/Models yet";
+        ASSERT_EQ(0, stat(REPO_ROOT "/Models/labyrinth_level_1.fbx", &st))
+            << "the game's models are not in " REPO_ROOT "/Models";
         session.reset(new GameSession(GetParam().kind));
         if (!session->server->Ok())
         {
             if (GetParam().kind != XServerKind::Xvfb && geteuid() != 0)
                 GTEST_SKIP() << session->Error();
-            FAIL() << session->Error();
+            FAIL_OR_SKIP_WITHOUT(session->Error());
         }
         ASSERT_TRUE(session->WaitUntilShown()) << session->Log();
     }
@@ -327,8 +328,8 @@ TEST_P(PlayerTest, F9MakesTheTextBoxesOpaque)
 TEST(PlayerLargeScreenTest, GameModeFillsWhatTheMonitorShows)
 {
     struct stat st;
-    if (stat(REPO_ROOT "/Models/labyrinth_level_1.fbx", &st) != 0)
-        GTEST_SKIP() << "the game's models are not in " REPO_ROOT "/Models yet";
+    ASSERT_EQ(0, stat(REPO_ROOT "/Models/labyrinth_level_1.fbx", &st))
+        << "the game's models are not in " REPO_ROOT "/Models";
     if (geteuid() != 0)
         GTEST_SKIP() << "Xorg with the dummy driver has to be started as root";
 
@@ -379,8 +380,8 @@ protected:
     void SetUp() override
     {
         struct stat st;
-        if (stat(REPO_ROOT "/Models/labyrinth_level_2.fbx", &st) != 0)
-            GTEST_SKIP() << "the game's models are not in " REPO_ROOT "/Models yet";
+        ASSERT_EQ(0, stat(REPO_ROOT "/Models/labyrinth_level_2.fbx", &st))
+            << "the game's models are not in " REPO_ROOT "/Models";
         if (GetParam().kind != XServerKind::Xvfb && geteuid() != 0)
             GTEST_SKIP() << "Xorg with the dummy driver has to be started as root";
     }
@@ -399,7 +400,8 @@ TEST_P(PlayerErrorTest, MissingModelShowsTheErrorBox)
         symlink((std::string(REPO_ROOT "/Models/") + model).c_str(), (dir + "/Models/" + model).c_str());
 
     GameSession broken(GetParam().kind, dir);
-    ASSERT_TRUE(broken.server->Ok()) << broken.Error();
+    if (!broken.server->Ok())
+        FAIL_OR_SKIP_WITHOUT(broken.Error());
     std::string window;
     RunCommand({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^ERROR$"}, broken.Display(),
                &window, 30.0);

@@ -2,9 +2,12 @@
 // tests rely on, and goes away again.
 #include "tests/player/XHarness.h"
 
+#include "tests/support/Prerequisites.h"
+
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 TEST(XHarnessTest, ServersComeUpWithTheirScreenSizeAndStop)
 {
@@ -24,11 +27,10 @@ TEST(XHarnessTest, ServersComeUpWithTheirScreenSizeAndStop)
         pid_t pid = -1;
         {
             XServer server(row.kind);
+            if (!server.Ok() && row.kind != XServerKind::Xvfb && geteuid() != 0)
+                continue; // only root may start Xorg
             if (!server.Ok())
-            {
-                ADD_FAILURE() << server.Error();
-                continue;
-            }
+                FAIL_OR_SKIP_WITHOUT(server.Error());
             pid = server.Pid();
             std::string display = server.Display();
             Image shot = Screenshot(display);

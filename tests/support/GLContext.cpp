@@ -40,7 +40,17 @@ GLContext::GLContext(int width_, int height_)
     }
     const EGLint contextAttribs[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK,
                                      EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
-    EGLContext ctx = eglCreateContext(dpy, config, EGL_NO_CONTEXT, contextAttribs);
+    // The engine's texture caches live as long as the process, the names in them as long as their context:
+    // in the game that is the same span. Every test context shares its objects with one context kept to the
+    // end of the process, so a name cached in an earlier test still names its texture in a later one, while
+    // each test still starts from GL's initial state.
+    static const EGLContext objectOwner = eglCreateContext(dpy, config, EGL_NO_CONTEXT, contextAttribs);
+    if (objectOwner == EGL_NO_CONTEXT)
+    {
+        error = "eglCreateContext failed";
+        return;
+    }
+    EGLContext ctx = eglCreateContext(dpy, config, objectOwner, contextAttribs);
     if (ctx == EGL_NO_CONTEXT)
     {
         error = "eglCreateContext failed";

@@ -2,6 +2,8 @@
 // platform with a pbuffer, so drawing tests need no X server.
 #pragma once
 
+#include "tests/support/Prerequisites.h"
+
 #include <string>
 
 class GLContext
@@ -28,10 +30,10 @@ private:
     void* context = nullptr;
 };
 
-// Skips the current test with a message when no offscreen context can be had.
+// Ends the current test when no offscreen context can be had: a failure, or a skip with MAZE_ALLOW_SKIP.
 #define REQUIRE_GL(ctx)                                                                                      \
     do                                                                                                       \
     {                                                                                                        \
         if (!(ctx).Ok())                                                                                     \
-            GTEST_SKIP() << "no offscreen OpenGL context: " << (ctx).Error();                               \
+            FAIL_OR_SKIP_WITHOUT("no offscreen OpenGL context: " + (ctx).Error());                           \
     } while (0)
