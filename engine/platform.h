@@ -2,11 +2,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // A monotonic tick counter (never goes back, unaffected by changes of the wall clock) and its rate.
 std::int64_t ReadTicks();
 std::int64_t TicksPerSecond();
+
+// Replaces the counter that ReadTicks reads by source, so that a test decides how long each frame takes; the
+// rate stays TicksPerSecond. An empty source puts the system's counter back.
+void SetTickSource(std::function<std::int64_t()> source);
 
 // The game names files with backslashes ("Models\mine.fbx"), and scenes store names the same way. Names
 // stay as given everywhere (cache keys, messages); this turns them into the form the OS opens, only at the

@@ -7,9 +7,22 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <utility>
+
+namespace
+{
+std::function<std::int64_t()> g_tickSource;
+} // namespace
+
+void SetTickSource(std::function<std::int64_t()> source)
+{
+    g_tickSource = std::move(source);
+}
 
 std::int64_t ReadTicks()
 {
+    if (g_tickSource)
+        return g_tickSource();
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;

@@ -3,6 +3,7 @@
 #include "engine/Light.h"
 #include "engine/ViewFrustum.h"
 #include "engine/common.h"
+#include "engine/platform.h"
 #include "game/DynamicEnemy.h"
 #include "game/DynamicSheep.h"
 #include "game/StaticLabyrinth.h"
@@ -13,10 +14,11 @@
 #include <GL/glu.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
+#include <deque>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -332,17 +334,59 @@ TEST_F(GameFrameTest, CatchPutsBothBackAfterTheirMovementStep)
 }
 
 // The display callback times each frame by the tick counter: the first frame reads it twice back to
-// back, so its step is nearly 0; later steps are the time between frames.
+// back, later steps are the ticks since the previous frame's read. A test clock gives the reads; the
+// step each frame hands to the update pass shows in the age of the message area, which it adds up.
 TEST_F(GameFrameTest, DisplayTimesTheFrames)
 {
-    g_lastCounter = -1;
-    Display();
-    EXPECT_GT(g_fps, 200.0) << "the first step should be nearly 0";
-    EXPECT_NE(-1, g_lastCounter);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    Display();
-    EXPECT_LT(g_fps, 10.5);
-    EXPECT_GT(g_fps, 0.5);
+    struct ClockBack
+    {
+        ~ClockBack() { SetTickSource(nullptr); }
+    } clockBack;
+    const std::int64_t second = TicksPerSecond();
+    std::deque<std::int64_t> reads;
+    int readCount = 0;
+    SetTickSource(
+        [&]
+        {
+            ++readCount;
+            if (reads.empty())
+                return std::int64_t(0); // a read too many: the steps below then go wrong
+            const std::int64_t value = reads.front();
+            reads.pop_front();
+            return value;
+        });
+    struct Frame
+    {
+        const char* name;
+        std::vector<std::int64_t> reads;
+        std::int64_t step; // ticks
+    };
+    const std::int64_t start = 40 * second + 123;
+    // clang-format off
+    const Frame frames[] = {
+        {"first frame", {start, start + 2000}, 2000},
+        {"10 frames a second", {start + 2000 + second / 10}, second / 10},
+        {"60 frames a second", {start + 2000 + second / 10 + 16666667}, 16666667},
+        {"one slow frame", {start + 2000 + second / 10 + 16666667 + 3 * second / 4}, 3 * second / 4},
+    };
+    // clang-format on
+    g_lastCounter = -1; // as main leaves it: no frame timed yet
+    ShowMessage("timing");
+    double age = 0.0;
+    for (const Frame& frame : frames)
+    {
+        SCOPED_TRACE(frame.name);
+        reads.assign(frame.reads.begin(), frame.reads.end());
+        readCount = 0;
+        Display();
+        EXPECT_EQ(static_cast<int>(frame.reads.size()), readCount);
+        EXPECT_EQ(frame.reads.back(), g_lastCounter);
+        const double dt = static_cast<double>(frame.step) / static_cast<double>(second);
+        EXPECT_DOUBLE_EQ(1.0 / dt, g_fps);
+        age += dt;
+        EXPECT_NEAR(age, g_messageAge, 1e-12);
+        EXPECT_EQ("timing\n", g_message);
+    }
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }
 

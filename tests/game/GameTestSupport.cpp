@@ -3,6 +3,7 @@
 #include "engine/ModelNode.h"
 #include "engine/Random.h"
 #include "engine/common.h"
+#include "engine/platform.h"
 #include "tests/support/Prerequisites.h"
 #include "tests/world/WorldGlobals.h"
 
@@ -29,6 +30,7 @@ void ResetGameGlobals()
     g_blendingOff = false;
     g_fps = 0.0;
     SetRandState(1);
+    SetTickSource(nullptr);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glEnable(GL_BLEND);
 }

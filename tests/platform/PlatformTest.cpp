@@ -22,6 +22,20 @@ TEST(PlatformTest, TicksAreMonotonicAndCountSeconds)
     EXPECT_GE(seconds, 0.050); // a sleep never ends early; no upper bound on a shared machine
 }
 
+// A test clock takes the place of the system's counter until it is taken away again.
+TEST(PlatformTest, TickSourceStandsInForTheCounter)
+{
+    std::int64_t fed = 7;
+    SetTickSource([&fed] { return fed; });
+    EXPECT_EQ(7, ReadTicks());
+    fed = 3 * TicksPerSecond();
+    EXPECT_EQ(3 * TicksPerSecond(), ReadTicks());
+    SetTickSource(nullptr);
+    const std::int64_t system = ReadTicks();
+    EXPECT_NE(3 * TicksPerSecond(), system);
+    EXPECT_GE(ReadTicks(), system);
+}
+
 TEST(PlatformTest, NativePathTurnsOnlyBackslashes)
 {
     struct Row
