@@ -109,20 +109,18 @@ TEST(AffineMatrixTest, EulerCompositionSweepMatchesReference)
 {
     const double angles[] = {-270, -135, -90, -30, 0, 17.5, 45, 90, 180, 333, 450};
     const Vector4 scales[] = {{1, 1, 1, 0}, {2, 3, 4, 0}, {-2, 0.5, 1, 0}};
-    int checked = 0;
     for (double ax : angles)
         for (double ay : angles)
             for (double az : angles)
                 for (const Vector4& s : scales)
                 {
-                    SCOPED_TRACE(::testing::Message() << "angles " << ax << " " << ay << " " << az);
+                    SCOPED_TRACE(::testing::Message() << "angles " << ax << " " << ay << " " << az
+                                                      << ", scale " << s.x << " " << s.y << " " << s.z);
                     const Vector4 t(ax * 0.1, -ay, az + 3, 99); // w of T is never read
                     const Vector4 r(ax, ay, az, 99);
                     const AffineMatrix m(t, r, s);
                     ExpectMatrix(Trs(t, r, s), m, 1e-12);
-                    ++checked;
                 }
-    EXPECT_EQ(11 * 11 * 11 * 3, checked);
 }
 
 TEST(AffineMatrixTest, ProductSweepAppliesRightOperandFirst)
