@@ -1,7 +1,8 @@
 // The rules the labyrinths must keep for the game to work, checked on the committed model files as the
 // game's own import makes them: node names and kinds, boxes and heights, clear start places, every
-// grass and carrot reachable by the sheep, a wolf that keeps to the corridors, the lights, the map
-// view's bounds, and what each mesh needs to be drawn as meant.
+// grass and carrot reachable by the sheep, the lights, the map view's bounds, and what each mesh needs
+// to be drawn as meant. (The wolf's walk through the corridors is played by the game itself, in
+// tests/game.)
 //
 // Two boxes touch unless they are apart on an axis, as in the game: touching faces count.
 #include "tests/assets/ImportedModel.h"
@@ -11,7 +12,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
-#include <set>
 #include <sstream>
 
 namespace
@@ -330,63 +330,6 @@ TEST_F(LevelRulesTest, EveryGrassAndCarrotIsReachable)
                 EXPECT_TRUE(found) << "unreachable box at x " << target.x0 << ", z " << target.z0;
             }
         }
-    }
-}
-
-// The wolf as the game moves it, on its turning box: straight on at 5 units per second in frames of
-// 1/60 s; at a wall a step of 1.5 back and, in the next frame instead of a move, a turn by +-90
-// degrees drawn from the game's generator. Over ten minutes it must never stay inside a wall after
-// its steps back, never leave the maze, and get around (reach a good part of the maze).
-TEST_F(LevelRulesTest, WolfKeepsToTheCorridors)
-{
-    const Box wolfBox = TurningBox(Wolf());
-    for (const Level& level : levels)
-    {
-        SCOPED_TRACE("level " + std::to_string(level.number));
-        std::uint32_t state = 1;
-        auto rand = [&state]()
-        {
-            state = state * 214013u + 2531011u;
-            return static_cast<int>((state >> 16) & 0x7fff);
-        };
-        double x = level.wolfX, z = level.wolfZ, heading = 0.0;
-        bool mustTurn = false;
-        int turnDirection = 1;
-        std::set<std::pair<int, int>> places;
-        int stuckFrames = 0;
-        const double dt = 1.0 / 60.0;
-        for (int frame = 0; frame < 60 * 600; ++frame)
-        {
-            if (mustTurn)
-            {
-                heading += turnDirection ? 90.0 : -90.0;
-                mustTurn = false;
-            }
-            else
-            {
-                turnDirection = rand() % 100 <= 50 ? 1 : 0;
-                const double r = heading * 3.14159265358979323846 / 180.0;
-                x += dt * 5.0 * std::sin(r);
-                z += dt * 5.0 * -std::cos(r);
-            }
-            if (TouchesWall(level, At(wolfBox, x, z)))
-            {
-                const double r = heading * 3.14159265358979323846 / 180.0;
-                x -= 1.5 * std::sin(r);
-                z -= 1.5 * -std::cos(r);
-                mustTurn = true;
-                stuckFrames = TouchesWall(level, At(wolfBox, x, z)) ? stuckFrames + 1 : 0;
-                ASSERT_LT(stuckFrames, 8) << "the wolf is stuck in a wall at x " << x << ", z " << z;
-            }
-            ASSERT_TRUE(x > level.bounds.x0 && x < level.bounds.x1 && z > level.bounds.z0 &&
-                        z < level.bounds.z1)
-                << "the wolf left the maze at frame " << frame;
-            places.insert({static_cast<int>(std::floor(x / 8.5)), static_cast<int>(std::floor(z / 8.5))});
-        }
-        const int total = static_cast<int>((level.bounds.x1 - level.bounds.x0) / 8.5) *
-                          static_cast<int>((level.bounds.z1 - level.bounds.z0) / 8.5);
-        EXPECT_GT(static_cast<int>(places.size()), total / 4)
-            << "the wolf reached " << places.size() << " of " << total;
     }
 }
 
