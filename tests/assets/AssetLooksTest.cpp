@@ -8,6 +8,7 @@
 #include "tools/assetgen/MeshBuilder.h"
 #include "tools/assetgen/Models.h"
 
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -114,29 +115,135 @@ TEST_F(AssetLooksTest, CreaturesCloseUp)
     EXPECT_LT(Brightness(shell), 0.35) << "shell " << Show(shell);
 }
 
-// The follow camera of the game at the sheep's start: 10 behind, 15 above, looking 23 degrees down.
+namespace
+{
+// What one part adds to a picture: the pixels that differ from the same picture drawn without it, and
+// their mean colour in the picture with it.
+struct Sight
+{
+    int pixels = 0;
+    RGB mean;
+    int orange = 0; // pixels of a carrot's orange: red well above green, little blue
+};
+
+bool Orange(const RGB& c)
+{
+    return c.r > 0.35 && c.r > 1.3 * c.g && c.b < 0.5 * c.g;
+}
+
+Sight Difference(const std::vector<unsigned char>& with, const std::vector<unsigned char>& without)
+{
+    Sight sight;
+    RGB sum;
+    for (std::size_t i = 0; i + 2 < with.size(); i += 3)
+    {
+        if (with[i] == without[i] && with[i + 1] == without[i + 1] && with[i + 2] == without[i + 2])
+            continue;
+        ++sight.pixels;
+        const RGB c{with[i] / 255.0, with[i + 1] / 255.0, with[i + 2] / 255.0};
+        sum = sum + c;
+        sight.orange += Orange(c) ? 1 : 0;
+    }
+    if (sight.pixels > 0)
+        sight.mean = sum * (1.0 / sight.pixels);
+    return sight;
+}
+
+// The scene without the nodes whose names begin with prefix.
+fbxbuild::Scene Without(fbxbuild::Scene scene, const std::string& prefix)
+{
+    auto& nodes = scene.nodes;
+    nodes.erase(std::remove_if(nodes.begin(), nodes.end(),
+                               [&prefix](const fbxbuild::Node& n) { return n.name.rfind(prefix, 0) == 0; }),
+                nodes.end());
+    return scene;
+}
+
+std::string Show(const Sight& s)
+{
+    return std::to_string(s.pixels) + " pixels of mean colour " + Show(s.mean) + ", " +
+           std::to_string(s.orange) + " orange";
+}
+} // namespace
+
+// The start of each level as the player sees it: from the follow camera (10 behind the sheep, 15 above,
+// looking 25 degrees down) the sheep shows white and at least one carrot orange, and the wolf grey where
+// its start lies in that view; from the map camera (70 above the middle) the maze shows its light stone
+// walls with the sheep and the wolf in it. Each part is found as what drawing it changes in the picture.
+// The frames are also saved as PPM files beside the test binary for a look.
 TEST_F(AssetLooksTest, LevelsFromTheFollowCameraAndTheMap)
 {
     REQUIRE_GL(*context);
-    for (int number : {1, 2})
+    struct Row
     {
-        SCOPED_TRACE("level " + std::to_string(number));
-        const assetgen::LevelMap map = ReadLevel(number);
+        int number;
+        bool wolfInFollowView; // level 1's wolf starts 34 units to the sheep's left, out of sight
+    };
+    for (const Row& row : {Row{1, false}, Row{2, true}})
+    {
+        SCOPED_TRACE("level " + std::to_string(row.number));
+        const assetgen::LevelMap map = ReadLevel(row.number);
         const fbxbuild::Scene level = assetgen::BuildLabyrinth(map);
+        const fbxbuild::Scene sheep = assetgen::BuildSheep();
+        const fbxbuild::Scene wolf = assetgen::BuildWolf();
         const std::vector<LightSpec> lights = SceneRenderer::LightsOf(level);
         SceneRenderer renderer(kWidth, kHeight);
         const Vec3 sheepAt{map.sheepX, 0.0, map.sheepZ};
-        const Vec3 eye = sheepAt + Vec3{0.0, 15.0, 10.0};
-        renderer.Begin(eye, eye + Vec3{0.0, -0.42262, -1.0}, {0, 1, 0}, lights);
-        renderer.Draw(level);
-        renderer.Draw(assetgen::BuildSheep(), sheepAt, 0.0);
-        renderer.Draw(assetgen::BuildWolf(), {map.wolfX, 0.0, map.wolfZ}, 0.0);
-        renderer.SavePPM("look_level" + std::to_string(number) + "_follow.ppm");
+        const Vec3 wolfAt{map.wolfX, 0.0, map.wolfZ};
+        // The picture with a level scene, and with the sheep and the wolf where asked.
+        auto picture = [&](const Vec3& eye, const Vec3& centre, const Vec3& up, const fbxbuild::Scene& maze,
+                           bool withSheep, bool withWolf, const std::string& save = "")
+        {
+            renderer.Begin(eye, centre, up, lights);
+            renderer.Draw(maze);
+            if (withSheep)
+                renderer.Draw(sheep, sheepAt, 0.0);
+            if (withWolf)
+                renderer.Draw(wolf, wolfAt, 0.0);
+            if (!save.empty())
+                renderer.SavePPM(save);
+            return renderer.Frame();
+        };
 
-        renderer.Begin({0.0, 70.0, 0.0}, {0.0, 69.0, 0.0}, {1, 0, 0}, lights);
-        renderer.Draw(level);
-        renderer.Draw(assetgen::BuildSheep(), sheepAt, 0.0);
-        renderer.Draw(assetgen::BuildWolf(), {map.wolfX, 0.0, map.wolfZ}, 0.0);
-        renderer.SavePPM("look_level" + std::to_string(number) + "_map.ppm");
+        const Vec3 eye = sheepAt + Vec3{0.0, 15.0, 10.0};
+        const Vec3 centre = eye + Vec3{0.0, -0.42262, -1.0};
+        const Vec3 up{0, 1, 0};
+        const std::string name = "look_level" + std::to_string(row.number);
+        const auto follow = picture(eye, centre, up, level, true, true, name + "_follow.ppm");
+        const Sight followSheep = Difference(follow, picture(eye, centre, up, level, false, true));
+        const Sight followWolf = Difference(follow, picture(eye, centre, up, level, true, false));
+        const Sight followCarrots =
+            Difference(follow, picture(eye, centre, up, Without(level, "karotte"), true, true));
+
+        const Vec3 mapEye{0.0, 70.0, 0.0};
+        const Vec3 mapCentre{0.0, 69.0, 0.0};
+        const Vec3 mapUp{1, 0, 0};
+        const auto top = picture(mapEye, mapCentre, mapUp, level, true, true, name + "_map.ppm");
+        const Sight mapWalls =
+            Difference(top, picture(mapEye, mapCentre, mapUp, Without(level, "mauer"), true, true));
+        const Sight mapSheep = Difference(top, picture(mapEye, mapCentre, mapUp, level, false, true));
+        const Sight mapWolf = Difference(top, picture(mapEye, mapCentre, mapUp, level, true, false));
+
+        EXPECT_GE(followSheep.pixels, 200) << "sheep " << Show(followSheep);
+        EXPECT_GT(Brightness(followSheep.mean), 0.6) << "sheep " << Show(followSheep);
+        EXPECT_LT(Saturation(followSheep.mean), 0.15) << "sheep " << Show(followSheep);
+        if (row.wolfInFollowView)
+        {
+            EXPECT_GE(followWolf.pixels, 200) << "wolf " << Show(followWolf);
+            EXPECT_GT(Brightness(followWolf.mean), 0.35) << "wolf " << Show(followWolf);
+            EXPECT_LT(Brightness(followWolf.mean), Brightness(followSheep.mean) - 0.1)
+                << "wolf " << Show(followWolf);
+            EXPECT_LT(Saturation(followWolf.mean), 0.12) << "wolf " << Show(followWolf);
+        }
+        EXPECT_GE(followCarrots.orange, 2) << "carrots " << Show(followCarrots);
+
+        EXPECT_GE(mapWalls.pixels, 10000) << "walls " << Show(mapWalls);
+        EXPECT_GT(Brightness(mapWalls.mean), 0.4) << "walls " << Show(mapWalls);
+        EXPECT_LT(Saturation(mapWalls.mean), 0.15) << "walls " << Show(mapWalls);
+        EXPECT_GE(mapSheep.pixels, 8) << "sheep " << Show(mapSheep);
+        EXPECT_GT(Brightness(mapSheep.mean), 0.6) << "sheep " << Show(mapSheep);
+        EXPECT_GE(mapWolf.pixels, 8) << "wolf " << Show(mapWolf);
+        EXPECT_GT(Brightness(mapWolf.mean), 0.35) << "wolf " << Show(mapWolf);
+        EXPECT_LT(Brightness(mapWolf.mean), Brightness(mapSheep.mean) - 0.1) << "wolf " << Show(mapWolf);
     }
 }

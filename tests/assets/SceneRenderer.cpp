@@ -229,3 +229,11 @@ std::vector<LightSpec> SceneRenderer::LightsOf(const fbxbuild::Scene& scene)
     }
     return lights;
 }
+
+std::vector<unsigned char> SceneRenderer::Frame() const
+{
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * height * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    return rgb;
+}

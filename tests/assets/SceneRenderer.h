@@ -35,6 +35,8 @@ public:
     // Mean colour of a small square around the window position of a world point.
     assetgen::RGB MeanAround(const fbxbuild::Vec3& world, int radius) const;
     void SavePPM(const std::string& path) const;
+    // The whole frame, RGB bytes, bottom row first.
+    std::vector<unsigned char> Frame() const;
 
     static std::vector<LightSpec> LightsOf(const fbxbuild::Scene& scene);
 
