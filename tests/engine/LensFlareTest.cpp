@@ -85,7 +85,7 @@ protected:
         return true;
     }
 
-    GLContext ctx{kSize, kSize};
+    GLContext ctx{kSize, kSize, GLContext::Objects::SharedWithLaterContexts};
     TextureFolder folder;
     std::unique_ptr<Light> light;
 };

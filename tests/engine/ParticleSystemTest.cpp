@@ -57,7 +57,7 @@ protected:
         return n;
     }
 
-    GLContext ctx{kSize, kSize};
+    GLContext ctx{kSize, kSize, GLContext::Objects::SharedWithLaterContexts};
     TextureFolder folder;
     std::unique_ptr<ParticleSystem> burst;
 };

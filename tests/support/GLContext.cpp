@@ -4,7 +4,7 @@
 #include <EGL/eglext.h>
 #include <GL/gl.h>
 
-GLContext::GLContext(int width_, int height_)
+GLContext::GLContext(int width_, int height_, Objects objects)
     : width(width_)
     , height(height_)
 {
@@ -40,17 +40,18 @@ GLContext::GLContext(int width_, int height_)
     }
     const EGLint contextAttribs[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK,
                                      EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
-    // The engine's texture caches live as long as the process, the names in them as long as their context:
-    // in the game that is the same span. Every test context shares its objects with one context kept to the
-    // end of the process, so a name cached in an earlier test still names its texture in a later one, while
-    // each test still starts from GL's initial state.
-    static const EGLContext objectOwner = eglCreateContext(dpy, config, EGL_NO_CONTEXT, contextAttribs);
-    if (objectOwner == EGL_NO_CONTEXT)
+    EGLContext shareWith = EGL_NO_CONTEXT;
+    if (objects == Objects::SharedWithLaterContexts)
     {
-        error = "eglCreateContext failed";
-        return;
+        static const EGLContext objectOwner = eglCreateContext(dpy, config, EGL_NO_CONTEXT, contextAttribs);
+        if (objectOwner == EGL_NO_CONTEXT)
+        {
+            error = "eglCreateContext failed";
+            return;
+        }
+        shareWith = objectOwner;
     }
-    EGLContext ctx = eglCreateContext(dpy, config, objectOwner, contextAttribs);
+    EGLContext ctx = eglCreateContext(dpy, config, shareWith, contextAttribs);
     if (ctx == EGL_NO_CONTEXT)
     {
         error = "eglCreateContext failed";

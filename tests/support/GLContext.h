@@ -9,8 +9,19 @@
 class GLContext
 {
 public:
+    // Whether textures made in the context outlive it. The engine's texture caches live as long as the
+    // process, the names in them as long as their context: in the game that is the same span. A test that
+    // makes a context of its own and reaches those caches shares its objects with one context kept to the
+    // end of the process, so a name cached in an earlier test still names its texture in a later one,
+    // while the test still starts from GL's initial state.
+    enum class Objects
+    {
+        Own,
+        SharedWithLaterContexts,
+    };
+
     // Creates and makes current a context with an RGBA8, depth-24 pbuffer of the given size.
-    GLContext(int width = 64, int height = 64);
+    GLContext(int width = 64, int height = 64, Objects objects = Objects::Own);
     ~GLContext();
     GLContext(const GLContext&) = delete;
     GLContext& operator=(const GLContext&) = delete;
