@@ -6,6 +6,11 @@ bash scripts/deps.sh test
 # Several builds may share a machine: at most 4 jobs unless MAZE_JOBS says otherwise.
 jobs=${MAZE_JOBS:-$(( $(nproc) < 4 ? $(nproc) : 4 ))}
 
+# Tests without an OpenGL context or X server fail here; MAZE_ALLOW_SKIP is the developer's own opt-out.
+if [ -n "${MAZE_ALLOW_SKIP:-}" ]; then
+    echo "MAZE_ALLOW_SKIP is set: tests that lack an OpenGL context or X server are skipped, not failed" >&2
+fi
+
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAZE_WERROR=ON >/dev/null
 cmake --build build/test -j"$jobs"
 (cd build/test && ctest --output-on-failure -j"$jobs" --timeout 900)
