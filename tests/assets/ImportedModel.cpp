@@ -28,6 +28,16 @@ void FailIfImporting()
     }
 }
 
+void CountNamedMeshes(const FBXNode& node, int& count)
+{
+    if (node.Mesh() && !node.Name().empty() && node.Mesh()->PolygonCount() > 0)
+        ++count;
+    for (int i = 0; i < node.ChildCount(); ++i)
+        CountNamedMeshes(*node.Child(i), count);
+}
+
+} // namespace
+
 // One context for the whole run, on purpose never released: tearing it down unloads the Mesa driver,
 // whose few kept bytes would then show in the sanitizer's leak report without a module to suppress.
 GLContext* SharedContext()
@@ -41,16 +51,6 @@ GLContext* SharedContext()
     }
     return context;
 }
-
-void CountNamedMeshes(const FBXNode& node, int& count)
-{
-    if (node.Mesh() && !node.Name().empty() && node.Mesh()->PolygonCount() > 0)
-        ++count;
-    for (int i = 0; i < node.ChildCount(); ++i)
-        CountNamedMeshes(*node.Child(i), count);
-}
-
-} // namespace
 
 bool ImportModel(const std::string& file, ImportedModel& model, std::string& error)
 {

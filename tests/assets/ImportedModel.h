@@ -42,3 +42,7 @@ struct ImportedModel
 // working directory. A failed import ends the process, as it ends the game; this turns that into a
 // failing exit status with a message. False when no GL context can be had.
 bool ImportModel(const std::string& file, ImportedModel& model, std::string& error);
+
+// The context ImportModel draws on; Ok() is false where none can be had.
+class GLContext;
+GLContext* SharedContext();

@@ -6,6 +6,7 @@
 //
 // Two boxes touch unless they are apart on an axis, as in the game: touching faces count.
 #include "tests/assets/ImportedModel.h"
+#include "tests/support/GLContext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,6 +72,8 @@ protected:
         // Once for every run of the suite (--gtest_repeat runs it again).
         models.clear();
         levels.clear();
+        if (!SharedContext()->Ok())
+            return; // each test reports it
         for (const char* file : kFiles)
         {
             ImportedModel model;
@@ -108,6 +111,8 @@ protected:
             levels.push_back(level);
         }
     }
+
+    void SetUp() override { REQUIRE_GL(*SharedContext()); }
 
     static const ImportedModel& Sheep() { return models[2]; }
     static const ImportedModel& Wolf() { return models[3]; }

@@ -421,6 +421,8 @@ size_t GrassLeft(Game& game)
 void AutoplayTest::SetUp()
 {
     GameTest::SetUp();
+    if (!game)
+        return; // no GL or no models: GameTest::SetUp has said so
     glutReshapeWindow(320, 192);
     for (int i = 0; i < 20 && glutGet(GLUT_WINDOW_WIDTH) != 320; ++i)
         glutMainLoopEvent();
@@ -429,9 +431,12 @@ void AutoplayTest::SetUp()
 
 void AutoplayTest::TearDown()
 {
-    glutReshapeWindow(1280, 768);
-    for (int i = 0; i < 20 && glutGet(GLUT_WINDOW_WIDTH) != 1280; ++i)
-        glutMainLoopEvent();
-    glViewport(0, 0, 1280, 768);
+    if (game)
+    {
+        glutReshapeWindow(1280, 768);
+        for (int i = 0; i < 20 && glutGet(GLUT_WINDOW_WIDTH) != 1280; ++i)
+            glutMainLoopEvent();
+        glViewport(0, 0, 1280, 768);
+    }
     GameTest::TearDown();
 }

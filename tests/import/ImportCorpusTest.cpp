@@ -7,6 +7,7 @@
 // image is made under each missing name (relative names only) and the file is imported again, so that
 // its geometry can be compared too.
 #include "tests/fbx/FBXTestSupport.h"
+#include "tests/support/GLContext.h"
 
 #include <IL/il.h>
 
@@ -407,6 +408,11 @@ TEST(ImportCorpusTest, RealFilesImportOrEndWithAReportAndMatchTheirObjEnvelopes)
         std::printf("[ SKIPPED  ] %s is absent (Debian package assimp-testmodels)\n", assimp.c_str());
     if (files.empty())
         GTEST_SKIP() << "no real FBX files here";
+    {
+        // The probes import on an offscreen context of their own, as this one would.
+        GLContext context(8, 8);
+        REQUIRE_GL(context);
+    }
 
     ilInit();
     const Sandbox sandbox;
