@@ -62,8 +62,8 @@ private:
 
 // The texture caches of the lights and the particles live for the whole process and every test makes its
 // own context; the contexts share their textures (GLContext::Objects), so a cached name from an earlier
-// test must still name a texture. The images in TextureFolder are the same for every test: a cache keeps the first
-// upload of a file for the rest of the process.
+// test must still name a texture. The images in TextureFolder are the same for every test: a cache keeps the
+// first upload of a file for the rest of the process.
 #define ASSERT_CACHED_TEXTURE_LIVES(texture)                                                                 \
     ASSERT_TRUE(glIsTexture(texture)) << "a cached texture name outlived its texture"
 

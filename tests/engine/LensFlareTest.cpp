@@ -85,7 +85,7 @@ protected:
         return true;
     }
 
-    GLContext ctx{kSize, kSize, GLContext::Objects::SharedWithLaterContexts};
+    GLContext ctx{kSize, kSize};
     TextureFolder folder;
     std::unique_ptr<Light> light;
 };

@@ -57,7 +57,7 @@ protected:
         return n;
     }
 
-    GLContext ctx{kSize, kSize, GLContext::Objects::SharedWithLaterContexts};
+    GLContext ctx{kSize, kSize};
     TextureFolder folder;
     std::unique_ptr<ParticleSystem> burst;
 };

@@ -104,7 +104,8 @@ void EnterSandbox()
 
 GLContext& SharedContext()
 {
-    static GLContext context;
+    // The only context of the process: the leak test's heap counts must not see another context's work.
+    static GLContext context(64, 64, GLContext::Objects::Own);
     static const bool imageLibraryReady = []
     {
         ilInit();

@@ -10,18 +10,18 @@ class GLContext
 {
 public:
     // Whether textures made in the context outlive it. The engine's texture caches live as long as the
-    // process, the names in them as long as their context: in the game that is the same span. A test that
-    // makes a context of its own and reaches those caches shares its objects with one context kept to the
-    // end of the process, so a name cached in an earlier test still names its texture in a later one,
-    // while the test still starts from GL's initial state.
+    // process, the names in them as long as their context: in the game that is the same span. So by default
+    // a test context shares its objects with one context kept to the end of the process, and a name cached
+    // in an earlier test still names its texture in a later one, while each test still starts from GL's
+    // initial state. With Own the objects go with the context, and no second context is made.
     enum class Objects
     {
-        Own,
         SharedWithLaterContexts,
+        Own,
     };
 
     // Creates and makes current a context with an RGBA8, depth-24 pbuffer of the given size.
-    GLContext(int width = 64, int height = 64, Objects objects = Objects::Own);
+    GLContext(int width = 64, int height = 64, Objects objects = Objects::SharedWithLaterContexts);
     ~GLContext();
     GLContext(const GLContext&) = delete;
     GLContext& operator=(const GLContext&) = delete;
