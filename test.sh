@@ -7,7 +7,7 @@ bash scripts/deps.sh test
 jobs=${MAZE_JOBS:-$(( $(nproc) < 4 ? $(nproc) : 4 ))}
 
 # Tests without an OpenGL context or X server fail here; MAZE_ALLOW_SKIP is the developer's own opt-out.
-if [ -n "${MAZE_ALLOW_SKIP:-}" ]; then
+if [ -n "${MAZE_ALLOW_SKIP:-}" ] && [ "$MAZE_ALLOW_SKIP" != 0 ]; then
     echo "MAZE_ALLOW_SKIP is set: tests that lack an OpenGL context or X server are skipped, not failed" >&2
 fi
 
