@@ -85,7 +85,7 @@ protected:
         return true;
     }
 
-    GLContext ctx{kSize, kSize};
+    GLContext ctx{kSize, kSize, GLContext::Objects::SharedWithLaterContexts};
     TextureFolder folder;
     std::unique_ptr<Light> light;
 };
@@ -295,7 +295,7 @@ TEST(CameraAngleTest, BillboardFacesTheCamera)
 // exactly, so equal depths are really equal here.
 TEST(IsOccludedTest, OnlyAStrictlyNearerDepthHides)
 {
-    GLContext ctx(64, 64);
+    GLContext ctx(64, 64, GLContext::Objects::SharedWithLaterContexts);
     REQUIRE_GL(ctx);
     struct Row
     {
@@ -397,7 +397,7 @@ protected:
         {150, 100, 60},  // streaks
     };
 
-    GLContext ctx{kWidth, kHeight};
+    GLContext ctx{kWidth, kHeight, GLContext::Objects::SharedWithLaterContexts};
     TextureFolder folder;
     std::unique_ptr<Light> light;
     GLuint textures[4] = {};
@@ -504,7 +504,7 @@ TEST_F(FlareElementsTest, EachElementAtItsPlaceSizeImageAndColour)
 // A flare element shows its image upright and unmirrored: u runs towards the camera's left, v up.
 TEST(FlareBillboardTest, ImageRunsLeftAndUpOnTheScreen)
 {
-    GLContext ctx(64, 64);
+    GLContext ctx(64, 64, GLContext::Objects::SharedWithLaterContexts);
     REQUIRE_GL(ctx);
     TextureFolder folder;
     ASSERT_TRUE(folder.Ok());

@@ -31,7 +31,7 @@ protected:
         glLoadIdentity(); // positions below are read back in eye space = world space
     }
 
-    GLContext ctx{16, 16};
+    GLContext ctx{16, 16, GLContext::Objects::SharedWithLaterContexts};
     TextureFolder folder;
 };
 

@@ -57,7 +57,7 @@ protected:
         return n;
     }
 
-    GLContext ctx{kSize, kSize};
+    GLContext ctx{kSize, kSize, GLContext::Objects::SharedWithLaterContexts};
     TextureFolder folder;
     std::unique_ptr<ParticleSystem> burst;
 };
@@ -249,7 +249,7 @@ TEST_F(ParticleSystemTest, RestartDuringABurst)
 // A particle shows its image upright and unmirrored: u runs towards the camera's left, v up.
 TEST(ParticleBillboardTest, ImageRunsLeftAndUpOnTheScreen)
 {
-    GLContext ctx(128, 128);
+    GLContext ctx(128, 128, GLContext::Objects::SharedWithLaterContexts);
     REQUIRE_GL(ctx);
     TextureFolder folder;
     ASSERT_TRUE(folder.Ok());

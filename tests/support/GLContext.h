@@ -10,18 +10,18 @@ class GLContext
 {
 public:
     // Whether textures made in the context outlive it. The engine's texture caches live as long as the
-    // process, the names in them as long as their context: in the game that is the same span. So by default
-    // a test context shares its objects with one context kept to the end of the process, and a name cached
-    // in an earlier test still names its texture in a later one, while each test still starts from GL's
-    // initial state. With Own the objects go with the context, and no second context is made.
+    // process, the names in them as long as their context: in the game that is the same span. Tests that
+    // make a context each and reach those caches share their objects with one context kept to the end of
+    // the process, so a name cached in an earlier test still names its texture in a later one, while each
+    // test still starts from GL's initial state. A process with one context for all its tests needs none.
     enum class Objects
     {
-        SharedWithLaterContexts,
         Own,
+        SharedWithLaterContexts,
     };
 
     // Creates and makes current a context with an RGBA8, depth-24 pbuffer of the given size.
-    GLContext(int width = 64, int height = 64, Objects objects = Objects::SharedWithLaterContexts);
+    GLContext(int width = 64, int height = 64, Objects objects = Objects::Own);
     ~GLContext();
     GLContext(const GLContext&) = delete;
     GLContext& operator=(const GLContext&) = delete;
