@@ -7,7 +7,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <sys/stat.h>
 
 using fbxbuild::Vec3;
 
@@ -205,8 +207,13 @@ assetgen::RGB SceneRenderer::MeanAround(const Vec3& world, int radius) const
     return sum * (1.0 / count);
 }
 
-void SceneRenderer::SavePPM(const std::string& path) const
+void SceneRenderer::SavePPM(const std::string& name) const
 {
+    // Beside the player tests' screenshots, never in the folder the test runs in (the repository).
+    const char* dir = std::getenv("MAZE_SHOT_DIR");
+    const std::string folder = dir && *dir ? dir : "/tmp/maze-shots";
+    mkdir(folder.c_str(), 0755);
+    const std::string path = folder + "/" + name;
     std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 4);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     std::ofstream out(path, std::ios::binary);

@@ -34,7 +34,8 @@ public:
     assetgen::RGB ColourAt(const fbxbuild::Vec3& world) const;
     // Mean colour of a small square around the window position of a world point.
     assetgen::RGB MeanAround(const fbxbuild::Vec3& world, int radius) const;
-    void SavePPM(const std::string& path) const;
+    // Writes the picture under the screenshot folder ($MAZE_SHOT_DIR or /tmp/maze-shots).
+    void SavePPM(const std::string& name) const;
     // The whole frame, RGB bytes, bottom row first.
     std::vector<unsigned char> Frame() const;
 
