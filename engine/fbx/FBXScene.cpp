@@ -35,8 +35,15 @@ FBXResult FBXSceneBuilder::Build()
     {
         return Fail("the file is encrypted");
     }
+    // Every exporter of 6.x and 7.x writes this section, if only empty. A file without it has lost its
+    // content, such as one cut after its header, and reads as nothing: that is no scene.
+    const FBXRecord objects = root.Find("Objects");
+    if (!objects)
+    {
+        return Fail("no Objects section");
+    }
     ReadTemplates(root.Find("Definitions"));
-    if (!ReadObjects(root.Find("Objects")))
+    if (!ReadObjects(objects))
     {
         return Failure();
     }

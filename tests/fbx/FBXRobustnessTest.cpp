@@ -129,6 +129,19 @@ std::vector<bool> TextCutsOpen(const std::string& text)
     return open;
 }
 
+// Where the top-level record of an ASCII file that begins with `name` starts, or npos.
+std::size_t TopLevelRecordStart(const std::string& text, const std::string& name)
+{
+    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1))
+    {
+        if (at == 0 || text[at - 1] == '\n')
+        {
+            return at;
+        }
+    }
+    return std::string::npos;
+}
+
 void ExpectClean(const FBXResult& result, const FBXScene& scene)
 {
     if (!result.Ok())
@@ -143,7 +156,11 @@ TEST_P(FBXSweepTest, EveryPrefixEndsCleanly)
     const Sample sample = Load(GetParam());
     FBXScene scene;
     ASSERT_TRUE(scene.ReadMemory(sample.bytes.data(), sample.bytes.size()).Ok());
-    const std::size_t mustFailBelow = sample.binary ? BinaryDocumentEnd(sample.bytes) : 0;
+    // Binary: no prefix ends the document early. ASCII: no prefix before the Objects section holds a
+    // scene, though one ending between top-level records is a whole document.
+    const std::size_t mustFailBelow =
+        sample.binary ? BinaryDocumentEnd(sample.bytes) : TopLevelRecordStart(sample.bytes, "Objects:");
+    ASSERT_NE(std::string::npos, mustFailBelow);
     const std::vector<bool> open = sample.binary ? std::vector<bool>() : TextCutsOpen(sample.bytes);
     int read = 0;
     for (std::size_t n = 0; n < sample.bytes.size(); ++n)
@@ -152,7 +169,7 @@ TEST_P(FBXSweepTest, EveryPrefixEndsCleanly)
         const std::vector<char> prefix(sample.bytes.begin(), sample.bytes.begin() + static_cast<long>(n));
         const FBXResult result = scene.ReadMemory(prefix.data(), prefix.size());
         ExpectClean(result, scene);
-        const bool mustFail = sample.binary ? n < mustFailBelow : open[n];
+        const bool mustFail = n < mustFailBelow || (!sample.binary && open[n]);
         if (mustFail && result.Ok())
         {
             ADD_FAILURE() << "the prefix of " << n << " bytes was read";

@@ -745,6 +745,55 @@ TEST(FBXSceneTest, ReadFileOutcomes)
     EXPECT_FALSE(result.IsLoadFailure());
 }
 
+// A file that keeps its header but has lost what follows (cut right after it, or zeros in its place)
+// holds no scene: without an "Objects" section, which every 6.x and 7.x exporter writes, it is an
+// import failure, not an empty scene. An empty "Objects" section still reads, as the empty scene it is.
+TEST(FBXSceneTest, AFileWithoutObjectsIsAnImportFailure)
+{
+    const std::string firstLine = "; FBX 7.4.0 project file\n";
+    const std::string headerRecord =
+        firstLine + "FBXHeaderExtension:  {\n\tFBXHeaderVersion: 1003\n\tFBXVersion: 7400\n}\n";
+    const std::string binary7400 = BinaryTwin(headerRecord, 7400, ArrayEncoding::Raw);
+    const std::string binary7500 = BinaryTwin(headerRecord, 7500, ArrayEncoding::Zlib);
+    ASSERT_GT(binary7400.size(), 27u);
+    const std::string zeros(4096, '\0');
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+    } rows[] = {
+        {"ASCII, the first line only", firstLine},
+        {"ASCII 6.1, the first line only", "; FBX 6.1.0 project file\n"},
+        {"ASCII, the first line and zeros", firstLine + zeros},
+        {"ASCII, the header record only", headerRecord},
+        {"binary, the 27-byte header only", binary7400.substr(0, 27)},
+        {"binary, the header and a few zeros", binary7400.substr(0, 27) + zeros.substr(0, 16)},
+        {"binary, the header and zeros", binary7400.substr(0, 27) + zeros},
+        {"binary 7500, the header and zeros", binary7500.substr(0, 27) + zeros},
+        {"binary, the header record only", binary7400},
+        {"binary 7500, the header record only", binary7500},
+    };
+    FBXScene scene;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        FBXHeader header;
+        ASSERT_TRUE(ProbeFBX(row.bytes.data(), row.bytes.size(), header).Ok()) << "the header is whole";
+        const FBXResult result = scene.ReadMemory(row.bytes.data(), row.bytes.size());
+        EXPECT_EQ(FBXStatus::CannotImport, result.status) << result.reason;
+        EXPECT_FALSE(result.reason.empty());
+        EXPECT_EQ(0, scene.Root().ChildCount());
+    }
+
+    const std::string emptyObjects = headerRecord + "Objects:  {\n}\n";
+    for (const std::string& bytes : {emptyObjects, BinaryTwin(emptyObjects, 7400, ArrayEncoding::Raw)})
+    {
+        const FBXResult result = scene.ReadMemory(bytes.data(), bytes.size());
+        EXPECT_TRUE(result.Ok()) << result.reason;
+        EXPECT_EQ(0, scene.Root().ChildCount());
+    }
+}
+
 // A chain of `depth` models, each the child of the one before.
 std::string Chain(int depth)
 {
