@@ -7,6 +7,7 @@
 #include "engine/fbx/FBXScene.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cxxabi.h>
@@ -25,29 +26,39 @@ public:
 
     bool Initialize(const std::string& path)
     {
-        std::FILE* file = std::fopen(path.c_str(), "rb");
+        // Only a regular file: a FIFO would block for good, a device such as /dev/zero stream without end.
+        std::uint64_t size = 0;
+        std::FILE* file = OpenRegularFile(path, &size);
         if (!file)
             return false;
-        // A file larger than the reader may hold is opened but not imported; its header still counts.
-        unsigned char chunk[1 << 16];
-        for (;;)
-        {
-            const std::size_t n = std::fread(chunk, 1, sizeof chunk, file);
-            if (n == 0)
-                break;
-            if (!bytes.empty() && bytes.size() + n > limits.maxMemory)
-            {
-                tooLarge = true;
-                break;
-            }
-            bytes.insert(bytes.end(), chunk, chunk + n);
-        }
-        tooLarge = tooLarge || bytes.size() > limits.maxMemory;
-        // A folder opens but cannot be read.
-        const bool readFailed = std::ferror(file) != 0;
-        std::fclose(file);
+        // The header is judged from the first bytes, so a file that is not FBX is never read whole.
+        bytes.resize(std::size_t(std::min<std::uint64_t>(size, kHeaderBytes)));
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
         FBXHeader header;
-        return !readFailed && ProbeFBX(bytes.data(), bytes.size(), header).Ok();
+        bool ok = std::ferror(file) == 0 && ProbeFBX(bytes.data(), bytes.size(), header).Ok();
+        // A file larger than the reader may hold is opened but not imported, and not read either. The
+        // bound on the reading holds for a file that grows meanwhile too.
+        tooLarge = size > limits.maxMemory;
+        if (ok && !tooLarge)
+        {
+            bytes.reserve(std::size_t(size));
+            unsigned char chunk[1 << 16];
+            for (;;)
+            {
+                const std::size_t n = std::fread(chunk, 1, sizeof chunk, file);
+                if (n == 0)
+                    break;
+                if (bytes.size() + n > limits.maxMemory)
+                {
+                    tooLarge = true;
+                    break;
+                }
+                bytes.insert(bytes.end(), chunk, chunk + n);
+            }
+            ok = std::ferror(file) == 0;
+        }
+        std::fclose(file);
+        return ok;
     }
 
     bool Import(FBXScene& scene) const
@@ -56,6 +67,10 @@ public:
     }
 
 private:
+    // Enough for the binary header and for an ASCII file's leading comments or its first record, which
+    // names the version when the comments do not.
+    static constexpr std::size_t kHeaderBytes = std::size_t(1) << 20;
+
     const FBXLimits& limits;
     std::vector<unsigned char> bytes;
     bool tooLarge = false;

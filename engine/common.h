@@ -8,6 +8,7 @@
 #include <IL/il.h>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -57,9 +58,17 @@ static const std::string kCarrotPrefix = "karotte";
     ILuint image = 0;
     ilGenImages(1, &image);
     ilBindImage(image);
+    // Only a regular file goes to DevIL, which would wait for good on a FIFO. It gets the very file that
+    // was checked, in the format the name's extension gives, as DevIL picks it from a name itself.
+    const std::string path = NativePath(file);
+    std::FILE* handle = OpenRegularFile(path);
     // DevIL hands out BMPs as BGR, palettised ones as one index byte per pixel: only 8-bit RGB matches the
     // GL_RGB upload below, so any decoded image that cannot be turned into it is a failed load as well.
-    if (!ilLoadImage(NativePath(file).c_str()) || !ilConvertImage(IL_RGB, IL_UNSIGNED_BYTE))
+    const bool loaded =
+        handle && ilLoadF(ilTypeFromExt(path.c_str()), handle) && ilConvertImage(IL_RGB, IL_UNSIGNED_BYTE);
+    if (handle)
+        std::fclose(handle);
+    if (!loaded)
         ReportError("(LoadTexture) Unable to load Image " + file, "common");
 
     glGenTextures(1, texture);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -17,6 +18,16 @@ void SetTickSource(std::function<std::int64_t()> source);
 // stay as given everywhere (cache keys, messages); this turns them into the form the OS opens, only at the
 // moment a file is opened.
 std::string NativePath(const std::string& name);
+
+// Opens path for reading only if it is a regular file, without ever blocking: a FIFO, a device or a
+// folder gives null at once. The check is made on the file that was actually opened, so a name swapped
+// between the look and the open cannot slip through. When size is given it receives the file's size.
+std::FILE* OpenRegularFile(const std::string& path, std::uint64_t* size = nullptr);
+
+// Keeps the OpenGL driver's modules loaded until the process has ended. Closing the display unloads
+// them, and a leak checker that reports at exit can then no longer tell whose allocations it sees.
+// Call once a GL context exists.
+void KeepGLDriverLoaded();
 
 // A modal box captioned "ERROR" showing line with one OK button; returns once dismissed (OK, Return,
 // Escape, space, or the window manager's close). Without an X display it prints line to standard error

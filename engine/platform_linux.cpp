@@ -6,7 +6,13 @@
 #include <X11/keysym.h>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace
@@ -38,6 +44,46 @@ std::string NativePath(const std::string& name)
     std::string path = name;
     std::replace(path.begin(), path.end(), '\\', '/');
     return path;
+}
+
+std::FILE* OpenRegularFile(const std::string& path, std::uint64_t* size)
+{
+    // A look first, so that a device is not even opened.
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return nullptr;
+    // Without O_NONBLOCK, opening a FIFO that has been put in its place meanwhile waits for a writer.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    {
+        close(fd);
+        return nullptr;
+    }
+    std::FILE* file = fdopen(fd, "rb");
+    if (!file)
+    {
+        close(fd);
+        return nullptr;
+    }
+    if (size)
+        *size = std::uint64_t(info.st_size);
+    return file;
+}
+
+void KeepGLDriverLoaded()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info* module, size_t, void*)
+        {
+            const char* name = module->dlpi_name;
+            if (name && (std::strstr(name, "_dri.so") || std::strstr(name, "libgallium") ||
+                         std::strstr(name, "libLLVM") || std::strstr(name, "libGLX_mesa")))
+                dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
 }
 
 namespace

@@ -165,6 +165,9 @@ int main(int argc, char** argv)
         glutInitWindowSize(kWindowWidth, kWindowHeight);
         glutCreateWindow("Sheep Maze");
     }
+    // The sanitizer build checks for leaks after GLUT has closed the display, which unloads the driver;
+    // loaded, its allocations stay known by name and the checker's list of the system's own leaks holds.
+    KeepGLDriverLoaded();
     InitGL();
     ilInit();
     g_lastCounter = kNoFrameYet;

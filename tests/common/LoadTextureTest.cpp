@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -300,10 +302,14 @@ TEST_F(LoadTextureTest, UnloadableFilesEndTheProcessWithTheLine)
     WriteFile(dir + "v5.bmp", Bmp24(4, 4, Pattern(4, 4), true));
     std::filesystem::create_directory(dir + "folder.bmp");
     std::filesystem::create_directory(dir + "folder");
+    // Nothing writes to the FIFO: a loader that opened it plainly would wait for good.
+    ASSERT_EQ(0, mkfifo((dir + "fifo.bmp").c_str(), 0644));
+    std::filesystem::create_symlink("/dev/zero", dir + "zero.bmp");
 
     const std::string rows[] = {
-        dir + "missing.bmp", dir + "empty.bmp",  dir + "cut_header.bmp", dir + "cut_pixels.bmp",
-        dir + "v5.bmp",      dir + "folder.bmp", dir + "folder",         "Textures\\NoSuchFile.bmp",
+        dir + "missing.bmp", dir + "empty.bmp",          dir + "cut_header.bmp", dir + "cut_pixels.bmp",
+        dir + "v5.bmp",      dir + "folder.bmp",         dir + "folder",         dir + "fifo.bmp",
+        dir + "zero.bmp",    "Textures\\NoSuchFile.bmp",
     };
     for (const std::string& file : rows)
     {
@@ -311,6 +317,8 @@ TEST_F(LoadTextureTest, UnloadableFilesEndTheProcessWithTheLine)
         EXPECT_EXIT(
             {
                 std::atexit(PrintMessageArea);
+                // A load that hangs (on a FIFO, say) ends by the signal instead and fails the row.
+                alarm(120);
                 GLuint texture = 0;
                 LoadTexture(file, &texture);
             },

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -61,6 +62,8 @@ protected:
             {
                 unsetenv("DISPLAY");
                 std::atexit(DumpMessageArea);
+                // An import that hangs (on a FIFO, say) ends by the signal instead and fails the case.
+                alarm(120);
                 FBXModelNode node(c.file);
             },
             ::testing::ExitedWithCode(0), ReportsOnly(c.expected));
@@ -119,6 +122,51 @@ TEST_F(ImportFatalTest, FilesThatOpenButCannotBeRead)
     {
         c.expected = kModelSource + kUnableToImport;
         ExpectFatal(c);
+    }
+}
+
+// Damaged copies of a model. What is not a regular file fails at the opening step at once, without
+// waiting on a FIFO or streaming a device; a file that keeps its header but has lost its content, or
+// is larger than the reader may hold, fails at the import; a large file whose first bytes are no FBX
+// header fails at the opening step. The large files are sparse: they take no room and read as zeros.
+TEST_F(ImportFatalTest, DamagedFilesEndInTheirReport)
+{
+    const std::string binary = BinaryOf("flatten");
+    const std::string text = ReadFileBytes(FixtureSource("flatten"));
+    const std::string firstLine = text.substr(0, text.find('\n') + 1);
+    ASSERT_EQ("; FBX 7.4.0 project file\n", firstLine);
+    const std::string dir = SandboxDirectory() + "/";
+    ASSERT_EQ(0, mkfifo((dir + "fifo.fbx").c_str(), 0644));
+    ASSERT_EQ(0, symlink("/dev/zero", (dir + "zero.fbx").c_str()));
+    const std::uint64_t MB = 1000 * 1000;
+    const auto sparse = [&](const std::string& name, const std::string& start, std::uint64_t size)
+    {
+        WriteBytes(dir + name, start);
+        EXPECT_EQ(0, truncate((dir + name).c_str(), off_t(size))) << name;
+        return name;
+    };
+
+    const struct
+    {
+        const char* name;
+        std::string file;
+        bool opens;
+    } rows[] = {
+        {"FIFO", "fifo.fbx", false},
+        {"a link to /dev/zero", "zero.fbx", false},
+        {"1.5 GB of zeros", sparse("zeros.fbx", "", 1500 * MB), false},
+        {"binary header only", Sandboxed("header.fbx", binary.substr(0, 27)), true},
+        {"binary header and a few zeros", sparse("header_zeros.fbx", binary.substr(0, 27), 40), true},
+        {"binary header and 200 MB of zeros", sparse("header_200mb.fbx", binary.substr(0, 27), 200 * MB),
+         true},
+        {"ASCII first line only", Sandboxed("first_line.fbx", firstLine), true},
+        {"a valid scene grown to 1.5 GB", sparse("valid_1500mb.fbx", binary, 1500 * MB), true},
+    };
+    for (const auto& row : rows)
+    {
+        ExpectFatal(
+            {row.name, row.file,
+             kModelSource + (row.opens ? kUnableToImport : "(LoadModel) Unable to load " + row.file)});
     }
 }
 

@@ -343,10 +343,15 @@ Image Image::Crop(int x0, int y0, int w, int h) const
 
 Image Screenshot(const std::string& display, const std::string& savePath)
 {
+    return WindowShot(display, "root", savePath);
+}
+
+Image WindowShot(const std::string& display, const std::string& window, const std::string& savePath)
+{
     Image image;
     std::string ppm;
     // -depth 8 keeps one byte per channel whatever the server's visual.
-    if (RunCommand({"import", "-window", "root", "-depth", "8", "ppm:-"}, display, &ppm) != 0)
+    if (RunCommand({"import", "-window", window, "-depth", "8", "ppm:-"}, display, &ppm) != 0)
         return image;
     // Binary PPM: "P6", width, height, maxval, one whitespace byte, then the pixels.
     size_t pos = 0;

@@ -94,6 +94,8 @@ struct Image
 
 // The whole root window through `import -window root`; also written to savePath when given.
 Image Screenshot(const std::string& display, const std::string& savePath = "");
+// The same of one window, by its id (as xdotool prints it).
+Image WindowShot(const std::string& display, const std::string& window, const std::string& savePath = "");
 
 // Where screenshots of a test run are kept for a human to look at: $MAZE_SHOT_DIR when set,
 // else a folder under the system's temporary directory.

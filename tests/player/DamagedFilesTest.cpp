@@ -1,0 +1,261 @@
+// The real program started on damaged copies of its files, as a player who broke Models/ or Textures/
+// would meet them: each damage ends in the fatal error box with its exact line, soon (nothing waits on a
+// FIFO, and no gigabyte is read or held first), and the game ends with status 0 once the box is
+// dismissed. The copies live in a temporary folder: links to the real files but for the damaged one.
+// The large files are sparse (truncate): they take no room on disk and read as zeros.
+#include "tests/player/XHarness.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+const std::string kRepo = REPO_ROOT;
+const std::string kModelSource = "ERROR in \"class FBXModelNode\": ";
+const std::string kUnableToImport = "(LoadModel) Unable to import scene. Maybe file is password protected.";
+constexpr std::uint64_t kMB = 1000 * 1000;
+// What the game may have read and held when the box is up. Up to the box a start reads about 2 MB and
+// holds under 100 MB (Mesa's included); a file within the reader's limit is read whole, so the 200 MB
+// file counts too. Reading up to the limit of 1 GiB, as a damaged file once made it, is far above.
+constexpr std::uint64_t kMostBytesRead = 500 * kMB;
+constexpr std::uint64_t kMostBytesHeld = 500 * kMB;
+
+std::string TestName()
+{
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : name)
+        if (c == '/')
+            c = '_';
+    return name;
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteText(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// A number after `key` in a /proc file of the process, times `unit`; 0 when absent.
+std::uint64_t ProcValue(pid_t pid, const std::string& file, const std::string& key, std::uint64_t unit)
+{
+    std::istringstream in(ReadText("/proc/" + std::to_string(pid) + "/" + file));
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key, 0) == 0)
+            return std::stoull(line.substr(key.size())) * unit;
+    return 0;
+}
+
+// A folder like the game's own: Models/ and Textures/ hold links to the real files; a row then puts
+// its damaged file in place of one link.
+class GameFolder
+{
+public:
+    GameFolder()
+    {
+        char pattern[] = "/tmp/maze-damaged-XXXXXX";
+        if (!mkdtemp(pattern))
+            return;
+        path = pattern;
+        for (const char* sub : {"Models", "Textures"})
+        {
+            mkdir((path + "/" + sub).c_str(), 0755);
+            const std::string listing = ReadListing(kRepo + "/" + sub);
+            std::istringstream names(listing);
+            for (std::string name; std::getline(names, name);)
+                symlink((kRepo + "/" + sub + "/" + name).c_str(), (path + "/" + sub + "/" + name).c_str());
+        }
+    }
+    ~GameFolder()
+    {
+        if (!path.empty())
+            RunCommand({"rm", "-rf", path}, "");
+    }
+
+    // The place of a file given as the game names it, e.g. "Models/schafprot.fbx", link removed.
+    std::string Replace(const std::string& file) const
+    {
+        const std::string target = path + "/" + file;
+        unlink(target.c_str());
+        return target;
+    }
+
+    std::string path;
+
+private:
+    static std::string ReadListing(const std::string& dir)
+    {
+        std::string out;
+        RunCommand({"ls", "-1", dir}, "", &out);
+        return out;
+    }
+};
+
+std::string Original(const std::string& file)
+{
+    return ReadText(kRepo + "/" + file);
+}
+
+// The original's first bytes, then zeros up to `size`.
+void Cut(const std::string& target, const std::string& file, std::size_t keep, std::uint64_t size)
+{
+    WriteText(target, Original(file).substr(0, keep));
+    ASSERT_EQ(0, truncate(target.c_str(), off_t(size)));
+}
+
+struct DamageRow
+{
+    const char* name;
+    // Turns the folder's copy of one file into the damaged one.
+    std::function<void(const GameFolder&)> damage;
+    std::string line;
+};
+
+void PrintTo(const DamageRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const DamageRow kRows[] = {
+    {"SheepCutToItsHeaderAndAFewZeros",
+     [](const GameFolder& f) { Cut(f.Replace("Models/schafprot.fbx"), "Models/schafprot.fbx", 27, 27 + 16); },
+     kModelSource + kUnableToImport},
+    {"WolfCutToItsHeaderAnd200MBOfZeros",
+     [](const GameFolder& f) { Cut(f.Replace("Models/wolfprot.fbx"), "Models/wolfprot.fbx", 27, 200 * kMB); },
+     kModelSource + kUnableToImport},
+    {"LevelOneCutAfterItsFirstLine",
+     [](const GameFolder& f)
+     {
+         const std::string text = Original("Models/labyrinth_level_1.fbx");
+         ASSERT_EQ(0u, text.find("; FBX 7.4.0 project file\n"));
+         Cut(f.Replace("Models/labyrinth_level_1.fbx"), "Models/labyrinth_level_1.fbx", text.find('\n') + 1,
+             text.find('\n') + 1);
+     },
+     kModelSource + kUnableToImport},
+    {"SheepALinkToDevZero",
+     [](const GameFolder& f)
+     { ASSERT_EQ(0, symlink("/dev/zero", f.Replace("Models/schafprot.fbx").c_str())); },
+     kModelSource + "(LoadModel) Unable to load Models\\schafprot.fbx"},
+    {"WolfAValidFileGrownTo1500MB",
+     [](const GameFolder& f)
+     {
+         const std::string whole = Original("Models/wolfprot.fbx");
+         Cut(f.Replace("Models/wolfprot.fbx"), "Models/wolfprot.fbx", whole.size(), 1500 * kMB);
+     },
+     kModelSource + kUnableToImport},
+    {"LevelOneAFifo",
+     [](const GameFolder& f)
+     { ASSERT_EQ(0, mkfifo(f.Replace("Models/labyrinth_level_1.fbx").c_str(), 0644)); },
+     kModelSource + "(LoadModel) Unable to load Models\\labyrinth_level_1.fbx"},
+    {"SheepTextureAFifo",
+     [](const GameFolder& f) { ASSERT_EQ(0, mkfifo(f.Replace("Textures/wool.bmp").c_str(), 0644)); },
+     "ERROR in \"common\": (LoadTexture) Unable to load Image Textures\\wool.bmp"},
+};
+
+std::string RowName(const testing::TestParamInfo<DamageRow>& info)
+{
+    return info.param.name;
+}
+
+class DamagedFilesTest : public testing::TestWithParam<DamageRow>
+{
+protected:
+    void SetUp() override
+    {
+        struct stat st;
+        if (stat((kRepo + "/Models/labyrinth_level_1.fbx").c_str(), &st) != 0)
+            GTEST_SKIP() << "the game's models are not in " << kRepo << "/Models yet";
+    }
+
+    // Waits for the one box on the display; its window id, or "" when none came within the bound,
+    // which is about a hang: the box comes within a second or two.
+    static std::string WaitForBox(const std::string& display)
+    {
+        std::string window;
+        RunCommand({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^ERROR$"}, display, &window,
+                   60.0);
+        while (!window.empty() && (window.back() == '\n' || window.back() == ' '))
+            window.pop_back();
+        return window;
+    }
+
+    // The box once its line is drawn: the first picture that is not blank white. The box draws on
+    // its first expose, a moment after it is mapped.
+    static Image DrawnBox(const std::string& display, const std::string& window, const std::string& save)
+    {
+        Image shot;
+        for (int tries = 0; tries < 40; ++tries)
+        {
+            shot = WindowShot(display, window, save);
+            if (!shot.Empty() &&
+                shot.CountNear(0, 0, shot.width, shot.height, {255, 255, 255}, 0) < shot.width * shot.height)
+                break;
+            Pause(100);
+        }
+        return shot;
+    }
+};
+
+// The game's box against one that the platform layer shows for the expected line on the same server:
+// one wrong character changes the picture.
+TEST_P(DamagedFilesTest, EndsInTheErrorBoxWithItsLineAndStatusZero)
+{
+    const DamageRow& row = GetParam();
+    GameFolder folder;
+    ASSERT_FALSE(folder.path.empty()) << "no temporary folder";
+    row.damage(folder);
+    if (HasFatalFailure())
+        return;
+
+    XServer server(XServerKind::Xvfb);
+    ASSERT_TRUE(server.Ok()) << server.Error();
+    const std::string log = ShotDir() + "/" + TestName() + ".log";
+    ChildProcess game({SHEEPMAZE_PATH}, folder.path, server.Display(), log);
+    const std::string window = WaitForBox(server.Display());
+    ASSERT_FALSE(window.empty()) << "no ERROR box\n" << ReadText(log);
+    ASSERT_TRUE(game.Running()) << "the process ended before the box was dismissed\n" << ReadText(log);
+
+    const std::uint64_t read = ProcValue(game.Pid(), "io", "rchar: ", 1);
+    const std::uint64_t held = ProcValue(game.Pid(), "status", "VmHWM:", 1024);
+    std::printf("%s: %.1f MB read, %.1f MB peak memory when the box was up\n", row.name, double(read) / kMB,
+                double(held) / kMB);
+    EXPECT_GT(read, 0u);
+    EXPECT_LT(read, kMostBytesRead) << "bytes read before the box";
+    EXPECT_GT(held, 0u);
+    EXPECT_LT(held, kMostBytesHeld) << "peak memory before the box";
+
+    const Image box = DrawnBox(server.Display(), window, ShotDir() + "/" + TestName() + "-box.ppm");
+    RunCommand({"xdotool", "key", "Return"}, server.Display());
+    EXPECT_EQ(0, game.Wait(30.0)) << ReadText(log);
+
+    ChildProcess reference({REFERENCE_BOX_PATH, row.line}, "", server.Display(), log + ".reference");
+    const std::string referenceWindow = WaitForBox(server.Display());
+    ASSERT_FALSE(referenceWindow.empty()) << "the reference box did not appear";
+    const Image expected =
+        DrawnBox(server.Display(), referenceWindow, ShotDir() + "/" + TestName() + "-expected.ppm");
+    RunCommand({"xdotool", "key", "Return"}, server.Display());
+    EXPECT_EQ(0, reference.Wait(30.0));
+
+    ASSERT_FALSE(box.Empty());
+    ASSERT_FALSE(expected.Empty());
+    EXPECT_EQ(expected.width, box.width) << "the box is sized for a line of another length";
+    EXPECT_EQ(expected.height, box.height);
+    EXPECT_EQ(0, box.CountDifferent(expected, 0)) << "the box does not show \"" << row.line << "\"";
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, DamagedFilesTest, testing::ValuesIn(kRows), RowName);
+} // namespace
