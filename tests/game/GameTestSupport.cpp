@@ -78,3 +78,24 @@ void OpenGameWindow(const std::string& display, int& argc, char** argv, const ch
     glutInitWindowSize(1280, 768);
     glutCreateWindow(title);
 }
+
+Pixel ReadPixel(int x, int y)
+{
+    unsigned char p[4] = {};
+    glReadBuffer(GL_BACK);
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return {p[0], p[1], p[2]};
+}
+
+std::vector<int> WhiteMask(int x0, int y0, int x1, int y1)
+{
+    std::vector<unsigned char> rgba(static_cast<size_t>(x1 - x0) * (y1 - y0) * 4);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x0, y0, x1 - x0, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    std::vector<int> white;
+    for (size_t i = 0; i < rgba.size() / 4; ++i)
+        if (rgba[i * 4] == 255 && rgba[i * 4 + 1] == 255 && rgba[i * 4 + 2] == 255)
+            white.push_back(static_cast<int>(i));
+    return white;
+}

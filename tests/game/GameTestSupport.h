@@ -37,6 +37,15 @@ void OpenGameWindow(const std::string& display, int& argc, char** argv, const ch
 // True when the working directory holds the game's models (the tests run from the repository root).
 bool ModelsPresent();
 
+// A colour read back from the frame's back buffer, 0..255 a channel.
+struct Pixel
+{
+    int r, g, b;
+};
+Pixel ReadPixel(int x, int y);
+// Positions of the pure white pixels (text) in a window rectangle of the back buffer.
+std::vector<int> WhiteMask(int x0, int y0, int x1, int y1);
+
 // The direct children of root whose names begin with prefix, in name order.
 std::vector<ModelNode*> ChildrenWithPrefix(ModelNode* root, const std::string& prefix);
 

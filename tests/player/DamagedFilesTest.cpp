@@ -26,24 +26,6 @@ constexpr std::uint64_t kMB = 1000 * 1000;
 constexpr std::uint64_t kMostBytesRead = 500 * kMB;
 constexpr std::uint64_t kMostBytesHeld = 500 * kMB;
 
-std::string TestName()
-{
-    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name)
-        if (c == '/')
-            c = '_';
-    return name;
-}
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 void WriteText(const std::string& path, const std::string& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -223,7 +205,7 @@ TEST_P(DamagedFilesTest, EndsInTheErrorBoxWithItsLineAndStatusZero)
 
     XServer server(XServerKind::Xvfb);
     ASSERT_TRUE(server.Ok()) << server.Error();
-    const std::string log = ShotDir() + "/" + TestName() + ".log";
+    const std::string log = ShotDir() + "/" + TestFileName() + ".log";
     ChildProcess game({SHEEPMAZE_PATH}, folder.path, server.Display(), log);
     const std::string window = WaitForBox(server.Display());
     ASSERT_FALSE(window.empty()) << "no ERROR box\n" << ReadText(log);
@@ -238,7 +220,7 @@ TEST_P(DamagedFilesTest, EndsInTheErrorBoxWithItsLineAndStatusZero)
     EXPECT_GT(held, 0u);
     EXPECT_LT(held, kMostBytesHeld) << "peak memory before the box";
 
-    const Image box = DrawnBox(server.Display(), window, ShotDir() + "/" + TestName() + "-box.ppm");
+    const Image box = DrawnBox(server.Display(), window, ShotDir() + "/" + TestFileName() + "-box.ppm");
     RunCommand({"xdotool", "key", "Return"}, server.Display());
     EXPECT_EQ(0, game.Wait(30.0)) << ReadText(log);
 
@@ -246,7 +228,7 @@ TEST_P(DamagedFilesTest, EndsInTheErrorBoxWithItsLineAndStatusZero)
     const std::string referenceWindow = WaitForBox(server.Display());
     ASSERT_FALSE(referenceWindow.empty()) << "the reference box did not appear";
     const Image expected =
-        DrawnBox(server.Display(), referenceWindow, ShotDir() + "/" + TestName() + "-expected.ppm");
+        DrawnBox(server.Display(), referenceWindow, ShotDir() + "/" + TestFileName() + "-expected.ppm");
     RunCommand({"xdotool", "key", "Return"}, server.Display());
     EXPECT_EQ(0, reference.Wait(30.0));
 

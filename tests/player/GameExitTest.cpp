@@ -18,20 +18,6 @@ namespace
 {
 const std::string kRepo = REPO_ROOT;
 
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string TestName()
-{
-    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    return std::string(info->test_suite_name()) + "." + info->name();
-}
-
 // The id of the first visible window of that exact name; "" when none came within the bound, which is
 // about a hang (the sanitizer build starts slowly).
 std::string WaitForWindow(const std::string& display, const std::string& name)
@@ -74,7 +60,7 @@ protected:
                0);
         server.reset(new XServer(XServerKind::Xvfb));
         ASSERT_TRUE(server->Ok()) << server->Error();
-        log = ShotDir() + "/" + TestName() + ".log";
+        log = ShotDir() + "/" + TestFileName() + ".log";
     }
 
     void Start(const std::string& folder)

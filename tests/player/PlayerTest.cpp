@@ -20,24 +20,6 @@ constexpr int kHeight = 768;
 const Rgb kClearColour = {26, 26, 51}; // glClearColor(0.1, 0.1, 0.2)
 const Rgb kBlack = {0, 0, 0};
 
-std::string TestName()
-{
-    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name)
-        if (c == '/')
-            c = '_';
-    return name;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Screen rows counted from the top; the game places its boxes from the bottom (GL window coordinates).
 int Row(int glY)
 {
@@ -58,7 +40,7 @@ class GameSession
 public:
     GameSession(XServerKind kind, const std::string& workDir = REPO_ROOT)
         : server(new XServer(kind))
-        , logPath(ShotDir() + "/" + TestName() + ".log")
+        , logPath(ShotDir() + "/" + TestFileName() + ".log")
     {
         if (server->Ok())
             game.reset(new ChildProcess({SHEEPMAZE_PATH}, workDir, server->Display(), logPath));
@@ -89,7 +71,7 @@ public:
 
     Image Shot(const std::string& step)
     {
-        return Screenshot(Display(), ShotDir() + "/" + TestName() + "-" + step + ".ppm");
+        return Screenshot(Display(), ShotDir() + "/" + TestFileName() + "-" + step + ".ppm");
     }
 
     int Xdo(const std::vector<std::string>& args)
@@ -114,7 +96,7 @@ public:
         return game->Wait(30.0);
     }
 
-    std::string Log() const { return ReadFile(logPath); }
+    std::string Log() const { return ReadText(logPath); }
 
     std::unique_ptr<XServer> server;
     std::unique_ptr<ChildProcess> game;

@@ -100,6 +100,10 @@ Image WindowShot(const std::string& display, const std::string& window, const st
 // Where screenshots of a test run are kept for a human to look at: $MAZE_SHOT_DIR when set,
 // else a folder under the system's temporary directory.
 std::string ShotDir();
+// The running test's suite and name, '/' turned to '_' so that it can name a file in ShotDir().
+std::string TestFileName();
+// The whole text of a file; "" when it cannot be read.
+std::string ReadText(const std::string& path);
 
 // Milliseconds of sleep.
 void Pause(int ms);
