@@ -351,22 +351,15 @@ bool FBXRecord::ReadReals(std::vector<double>& out) const
     {
         const FBXValue& v = Value(0);
         out.resize(v.size);
+        // Elements of the vector's own type are copied or inflated straight into it.
         if (v.code == 'd')
         {
-            if (v.deflated)
+            const bool ok = CopyArray(out.data());
+            if (!ok)
             {
-                const bool ok = document->Inflate(v, out.data());
-                if (!ok)
-                {
-                    out.clear();
-                }
-                return ok;
+                out.clear();
             }
-            if (v.size > 0)
-            {
-                std::memcpy(out.data(), v.elements, std::size_t(v.size) * sizeof(double));
-            }
-            return true;
+            return ok;
         }
         const unsigned char* elements = nullptr;
         if (!document->Elements(v, elements))
@@ -405,9 +398,9 @@ bool FBXRecord::ReadInts(std::vector<int>& out) const
     {
         const FBXValue& v = Value(0);
         out.resize(v.size);
-        if (v.code == 'i' && v.deflated)
+        if (v.code == 'i')
         {
-            const bool ok = document->Inflate(v, out.data());
+            const bool ok = CopyArray(out.data());
             if (!ok)
             {
                 out.clear();
@@ -423,12 +416,6 @@ bool FBXRecord::ReadInts(std::vector<int>& out) const
         bool ok = true;
         switch (v.code)
         {
-            case 'i':
-                if (v.size > 0)
-                {
-                    std::memcpy(out.data(), elements, std::size_t(v.size) * sizeof(std::int32_t));
-                }
-                break;
             case 'l':
                 for (std::size_t i = 0; i < v.size && ok; ++i)
                 {

@@ -223,6 +223,45 @@ bool FBXSceneBuilder::ReadGeometry(FBXRecord record, FBXGeometry& g)
         reals.ForEachGroup<3>([&](const double* v) { g.controlPoints.emplace_back(v[0], v[1], v[2], 1.0); });
     }
     FBXRecord indices = record.Find("PolygonVertexIndex");
+    const int pointCount = static_cast<int>(g.controlPoints.size());
+    // Corner k of the file is at(k): a negative entry closes its polygon and stands for index -v - 1.
+    // store(k, point) puts the corner's point into the corner list; entry k is read before it is
+    // stored, so at(k) may read that list itself.
+    auto splitPolygons = [&](std::size_t corners, auto at, auto store)
+    {
+        if (!Charge(corners * 2 * sizeof(int)))
+        {
+            return false;
+        }
+        std::size_t closed = 0;
+        for (std::size_t k = 0; k < corners; ++k)
+        {
+            closed += at(k) < 0 ? 1 : 0;
+        }
+        g.polygonStarts.reserve(closed + 2);
+        g.polygonStarts.push_back(0);
+        for (std::size_t k = 0; k < corners; ++k)
+        {
+            const int v = at(k);
+            const int point = v < 0 ? ~v : v;
+            if (point >= pointCount)
+            {
+                return Error("mesh polygon corner " + std::to_string(k) + " names control point " +
+                             std::to_string(point) + " of " + std::to_string(pointCount));
+            }
+            store(k, point);
+            if (v < 0)
+            {
+                g.polygonStarts.push_back(static_cast<int>(k + 1));
+            }
+        }
+        // A list that does not end with a negative entry leaves its last polygon open: close it.
+        if (g.polygonStarts.back() != static_cast<int>(corners))
+        {
+            g.polygonStarts.push_back(static_cast<int>(corners));
+        }
+        return true;
+    };
     if (!indices)
     {
         g.polygonStarts.push_back(0);
@@ -236,36 +275,11 @@ bool FBXSceneBuilder::ReadGeometry(FBXRecord record, FBXGeometry& g)
         {
             return Error("mesh PolygonVertexIndex is not a list of indices");
         }
-        if (!Charge(corners * 2 * sizeof(int)))
+        if (!splitPolygons(
+                corners, [&](std::size_t k) { return g.cornerPoints[k]; },
+                [&](std::size_t k, int point) { g.cornerPoints[k] = point; }))
         {
             return false;
-        }
-        std::size_t closed = 0;
-        for (std::size_t k = 0; k < corners; ++k)
-        {
-            closed += g.cornerPoints[k] < 0 ? 1 : 0;
-        }
-        g.polygonStarts.reserve(closed + 2);
-        g.polygonStarts.push_back(0);
-        const int pointCount = static_cast<int>(g.controlPoints.size());
-        for (std::size_t k = 0; k < corners; ++k)
-        {
-            const int v = g.cornerPoints[k];
-            const int point = v < 0 ? ~v : v;
-            if (point >= pointCount)
-            {
-                return Error("mesh polygon corner " + std::to_string(k) + " names control point " +
-                             std::to_string(point) + " of " + std::to_string(pointCount));
-            }
-            g.cornerPoints[k] = point;
-            if (v < 0)
-            {
-                g.polygonStarts.push_back(static_cast<int>(k + 1));
-            }
-        }
-        if (g.polygonStarts.back() != static_cast<int>(corners))
-        {
-            g.polygonStarts.push_back(static_cast<int>(corners));
         }
     }
     else
@@ -275,40 +289,12 @@ bool FBXSceneBuilder::ReadGeometry(FBXRecord record, FBXGeometry& g)
         {
             return Error("mesh PolygonVertexIndex is not a list of indices");
         }
-        const std::size_t corners = ints.Size();
-        if (!Charge(corners * 2 * sizeof(int)))
+        g.cornerPoints.reserve(ints.Size());
+        if (!splitPolygons(
+                ints.Size(), [&](std::size_t k) { return ints[k]; },
+                [&](std::size_t, int point) { g.cornerPoints.push_back(point); }))
         {
             return false;
-        }
-        std::size_t closed = 0;
-        for (std::size_t k = 0; k < corners; ++k)
-        {
-            closed += ints[k] < 0 ? 1 : 0;
-        }
-        g.polygonStarts.reserve(closed + 2);
-        g.polygonStarts.push_back(0);
-        g.cornerPoints.reserve(corners);
-        const int pointCount = static_cast<int>(g.controlPoints.size());
-        for (std::size_t k = 0; k < corners; ++k)
-        {
-            // A negative entry closes its polygon and stands for index -v - 1.
-            const int v = ints[k];
-            const int point = v < 0 ? ~v : v;
-            if (point >= pointCount)
-            {
-                return Error("mesh polygon corner " + std::to_string(k) + " names control point " +
-                             std::to_string(point) + " of " + std::to_string(pointCount));
-            }
-            g.cornerPoints.push_back(point);
-            if (v < 0)
-            {
-                g.polygonStarts.push_back(static_cast<int>(k + 1));
-            }
-        }
-        // A list that does not end with a negative entry leaves its last polygon open: close it.
-        if (g.polygonStarts.back() != static_cast<int>(g.cornerPoints.size()))
-        {
-            g.polygonStarts.push_back(static_cast<int>(g.cornerPoints.size()));
         }
     }
     return ReadLayers(record, g);
