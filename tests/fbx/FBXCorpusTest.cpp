@@ -5,6 +5,7 @@
 #include "engine/fbx/FBXScene.h"
 #include "tests/fbx/FBXReference.h"
 #include "tests/fbx/FBXTestSupport.h"
+#include "tests/support/Prerequisites.h"
 
 #include <algorithm>
 #include <cmath>
@@ -664,7 +665,8 @@ TEST(FBXCorpusTest, AssimpTestModelsReadAndAgree)
     }
     if (files.empty())
     {
-        GTEST_SKIP() << "Debian's assimp-testmodels is not installed (scripts/deps.sh test installs it)";
+        FAIL_OR_SKIP_WITHOUT(
+            "Debian's assimp-testmodels is not installed (scripts/deps.sh test installs it)");
     }
     std::string why;
     const std::string corpus = CorpusDirectory(&why);

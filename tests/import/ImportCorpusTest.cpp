@@ -402,10 +402,9 @@ TEST(ImportCorpusTest, RealFilesImportOrEndWithAReportAndMatchTheirObjEnvelopes)
     else
         FindScenes(corpus + "/files", files);
     const std::string assimp = "/usr/share/assimp/models/FBX";
-    if (IsDirectory(assimp))
-        FindScenes(assimp, files);
-    else
-        std::printf("[ SKIPPED  ] %s is absent (Debian package assimp-testmodels)\n", assimp.c_str());
+    if (!IsDirectory(assimp))
+        FAIL_OR_SKIP_WITHOUT(assimp + " is absent (Debian package assimp-testmodels)");
+    FindScenes(assimp, files);
     if (files.empty())
         GTEST_SKIP() << "no real FBX files here";
     {

@@ -159,8 +159,8 @@ protected:
     void SetUp() override
     {
         struct stat st;
-        if (stat((kRepo + "/Models/labyrinth_level_1.fbx").c_str(), &st) != 0)
-            GTEST_SKIP() << "the game's models are not in " << kRepo << "/Models yet";
+        ASSERT_EQ(0, stat((kRepo + "/Models/labyrinth_level_1.fbx").c_str(), &st))
+            << "the game's models are not in " << kRepo << "/Models";
     }
 
     // Waits for the one box on the display; its window id, or "" when none came within the bound,

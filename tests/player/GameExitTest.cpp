@@ -53,8 +53,8 @@ protected:
     void SetUp() override
     {
         struct stat st;
-        if (stat((kRepo + "/Models/labyrinth_level_1.fbx").c_str(), &st) != 0)
-            GTEST_SKIP() << "the game's models are not in " << kRepo << "/Models yet";
+        ASSERT_EQ(0, stat((kRepo + "/Models/labyrinth_level_1.fbx").c_str(), &st))
+            << "the game's models are not in " << kRepo << "/Models";
         // The sanitizer run sets this; the same list when the test is run by hand.
         setenv("LSAN_OPTIONS", ("suppressions=" + kRepo + "/tests/lsan.supp:print_suppressions=0").c_str(),
                0);
