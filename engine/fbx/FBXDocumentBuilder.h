@@ -98,8 +98,17 @@ public:
             return kNone;
         }
         const std::uint32_t index = static_cast<std::uint32_t>(document.records.size());
-        const std::uint32_t firstValue = static_cast<std::uint32_t>(document.values.size());
-        document.records.push_back({name, nameLength, firstValue, 0, kNone, kNone, kNone});
+        // Filled field by field where it lies: a record built aside and copied over is read back
+        // in wide loads that the processor cannot serve from the narrow stores just made, a stall
+        // paid for every record and value of a file.
+        FBXDocument::RecordData& r = document.records.emplace_back();
+        r.name = name;
+        r.nameLength = nameLength;
+        r.firstValue = static_cast<std::uint32_t>(document.values.size());
+        r.valueCount = 0;
+        r.firstChild = kNone;
+        r.lastChild = kNone;
+        r.nextSibling = kNone;
         FBXDocument::RecordData& p = document.records[parent];
         if (p.lastChild == kNone)
         {
@@ -120,7 +129,12 @@ public:
         {
             return false;
         }
-        document.values.push_back(value);
+        FBXValue& v = document.values.emplace_back();
+        v.type = value.type;
+        v.code = value.code;
+        v.deflated = value.deflated;
+        v.size = value.size;
+        std::memcpy(&v.integer, &value.integer, sizeof v.integer); // whichever member is in use
         return true;
     }
 

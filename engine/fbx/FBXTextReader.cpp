@@ -17,38 +17,71 @@
 namespace
 {
 
-bool IsSpace(char c)
+// What each byte is to the tokenizer, looked up once per byte instead of a chain of compares.
+enum : unsigned char
 {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    kSpace = 1,
+    // Everything but whitespace and the grammar's punctuation may stand in a key or a bare word, so
+    // names such as "Lcl Translation" flags, "nan(ind)" or UTF-8 bytes never stop the tokenizer.
+    kWord = 2,
+    kNumberStart = 4,
+    // What may follow a number.
+    kAfterNumber = 8,
+};
+
+struct CharClasses
+{
+    unsigned char of[256] = {};
+
+    constexpr CharClasses()
+    {
+        for (int c = 0; c < 256; ++c)
+        {
+            const bool space = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+            const bool punctuation =
+                c == ':' || c == ',' || c == '{' || c == '}' || c == '"' || c == ';' || c == '*' || c == '\0';
+            unsigned char k = 0;
+            if (space)
+            {
+                k |= kSpace | kAfterNumber;
+            }
+            if (!space && !punctuation)
+            {
+                k |= kWord;
+            }
+            if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.')
+            {
+                k |= kNumberStart;
+            }
+            if (c == ',' || c == '}' || c == '{' || c == ';')
+            {
+                k |= kAfterNumber;
+            }
+            of[c] = k;
+        }
+    }
+};
+
+constexpr CharClasses kClasses;
+
+bool Is(char c, unsigned char classes)
+{
+    return (kClasses.of[static_cast<unsigned char>(c)] & classes) != 0;
 }
 
-// Everything but whitespace and the grammar's punctuation may stand in a key or a bare word, so
-// names such as "Lcl Translation" flags, "nan(ind)" or UTF-8 bytes never stop the tokenizer.
+bool IsSpace(char c)
+{
+    return Is(c, kSpace);
+}
+
 bool IsWordChar(char c)
 {
-    switch (c)
-    {
-        case ' ':
-        case '\t':
-        case '\r':
-        case '\n':
-        case ':':
-        case ',':
-        case '{':
-        case '}':
-        case '"':
-        case ';':
-        case '*':
-        case '\0':
-            return false;
-        default:
-            return true;
-    }
+    return Is(c, kWord);
 }
 
 bool IsNumberStart(char c)
 {
-    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
+    return Is(c, kNumberStart);
 }
 
 char Lower(char c)
@@ -87,6 +120,173 @@ bool SpecialReal(std::string_view word, double& out)
         return true;
     }
     return false;
+}
+
+// Powers of ten that a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+bool IsDigit(char c)
+{
+    return static_cast<unsigned>(c - '0') < 10u;
+}
+
+// Whether the eight bytes of `v` (loaded from text, first byte lowest) are all decimal digits.
+bool EightDigits(std::uint64_t v)
+{
+    return ((v & 0xF0F0F0F0F0F0F0F0u) | (((v + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) >> 4)) ==
+           0x3333333333333333u;
+}
+
+// The value of eight digit bytes, the first the most significant: pairs, then fours, then all eight
+// combined by multiplications, where a loop would wait on eight dependent steps.
+std::uint32_t EightDigitsValue(std::uint64_t v)
+{
+    v = ((v & 0x0F0F0F0F0F0F0F0Fu) * (10 * 256 + 1)) >> 8;
+    v = ((v & 0x00FF00FF00FF00FFu) * (100 * 65536 + 1)) >> 16;
+    return static_cast<std::uint32_t>(((v & 0x0000FFFF0000FFFFu) * ((std::uint64_t(10000) << 32) + 1)) >> 32);
+}
+
+// A number that ReadShortNumber read: an integer, or else a real.
+struct ShortNumber
+{
+    bool integer = false;
+    std::int64_t integerValue = 0;
+    double realValue = 0.0;
+    const char* next = nullptr;
+};
+
+// The forms exporters write almost every number in ("12", "-0.254629492759705",
+// "1.78813934326172e-07"), read in one pass without the general converter. A plain integer of at
+// most 19 digits within int64 is exact. A real whose digits make a whole number of at most 2^53
+// with a power of ten of at most 22 needs one multiplication or division of two exact doubles, which
+// rounds once, to the same double the general converter gives. False for every other text (longer
+// digit strings, far exponents, inf, nan, MSVC's 1.#INF, no digits at all), which then goes the
+// general way.
+bool ReadShortNumber(const char* q, const char* end, ShortNumber& number)
+{
+    bool negative = false;
+    if (q != end && (*q == '-' || *q == '+'))
+    {
+        negative = *q == '-';
+        ++q;
+    }
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    const char* integerDigits = q;
+    for (; q != end && IsDigit(*q); ++q)
+    {
+        const unsigned d = static_cast<unsigned>(*q - '0');
+        if ((mantissa != 0 || d != 0) && ++digits > 19)
+        {
+            return false;
+        }
+        mantissa = mantissa * 10 + d;
+    }
+    bool any = q != integerDigits;
+    if (any && (q == end || (*q != '.' && *q != 'e' && *q != 'E' && *q != '#')))
+    {
+        const std::uint64_t limit = negative ? std::uint64_t(1) << 63 : (std::uint64_t(1) << 63) - 1;
+        if (mantissa > limit)
+        {
+            return false;
+        }
+        number.integer = true;
+        number.integerValue =
+            negative ? static_cast<std::int64_t>(0 - mantissa) : static_cast<std::int64_t>(mantissa);
+        number.next = q;
+        return true;
+    }
+    int exponent = 0;
+    if (q != end && *q == '.')
+    {
+        ++q;
+        if (mantissa == 0)
+        {
+            for (; q != end && *q == '0'; ++q)
+            {
+                --exponent;
+                any = true;
+            }
+        }
+        // Fractions are long: eight digits at a time while the mantissa has room for them.
+        while (end - q >= 8 && digits <= 11)
+        {
+            std::uint64_t chunk;
+            std::memcpy(&chunk, q, sizeof chunk);
+            if (!EightDigits(chunk))
+            {
+                break;
+            }
+            mantissa = mantissa * 100000000u + EightDigitsValue(chunk);
+            digits += 8;
+            exponent -= 8;
+            q += 8;
+            any = true;
+        }
+        for (; q != end && IsDigit(*q); ++q)
+        {
+            const unsigned d = static_cast<unsigned>(*q - '0');
+            any = true;
+            if (mantissa == 0 && d == 0)
+            {
+                --exponent;
+                continue;
+            }
+            if (++digits > 19)
+            {
+                return false;
+            }
+            mantissa = mantissa * 10 + d;
+            --exponent;
+        }
+    }
+    if (!any)
+    {
+        return false;
+    }
+    if (q != end && (*q == 'e' || *q == 'E'))
+    {
+        const char* e = q + 1;
+        bool negativeExponent = false;
+        if (e != end && (*e == '-' || *e == '+'))
+        {
+            negativeExponent = *e == '-';
+            ++e;
+        }
+        if (e == end || !IsDigit(*e))
+        {
+            return false;
+        }
+        int power = 0;
+        for (; e != end && IsDigit(*e); ++e)
+        {
+            if (power < 100000)
+            {
+                power = power * 10 + (*e - '0');
+            }
+        }
+        exponent += negativeExponent ? -power : power;
+        q = e;
+    }
+    if ((q != end && *q == '#') || mantissa > (std::uint64_t(1) << 53))
+    {
+        return false;
+    }
+    double value = static_cast<double>(mantissa);
+    if (mantissa != 0)
+    {
+        if (exponent < -22 || exponent > 22)
+        {
+            return false;
+        }
+        value = exponent < 0 ? value / kExactPowersOfTen[-exponent] : value * kExactPowersOfTen[exponent];
+    }
+    number.integer = false;
+    number.realValue = negative ? -value : value;
+    number.next = q;
+    return true;
 }
 
 class TextReader
@@ -404,12 +604,29 @@ private:
         return true;
     }
 
-    bool AtDelimiter() const
-    {
-        return p == end || IsSpace(*p) || *p == ',' || *p == '}' || *p == '{' || *p == ';';
-    }
+    bool AtDelimiter() const { return p == end || Is(*p, kAfterNumber); }
 
     bool ReadNumber(FBXValue& value)
+    {
+        ShortNumber number;
+        if (!ReadShortNumber(p, end, number))
+        {
+            return ReadLongNumber(value);
+        }
+        const char* start = p;
+        p = number.next;
+        if (!AtDelimiter())
+        {
+            return Fail("malformed number", start);
+        }
+        value = number.integer ? FBXDocumentBuilder::Integer('L', number.integerValue)
+                               : FBXDocumentBuilder::Real('D', number.realValue);
+        return true;
+    }
+
+    // Every number that ReadShortNumber leaves: long digit strings, far exponents, inf and nan,
+    // MSVC's printf forms, and the malformed ones.
+    bool ReadLongNumber(FBXValue& value)
     {
         const char* start = p;
         const char* q = p;
@@ -513,6 +730,11 @@ private:
         }
         ++p;
         SkipSpace();
+        // The numbers go straight into the array's block when the text left can hold them all (two
+        // bytes per number at least) and the budget has room for them; otherwise into the scratch
+        // list, charged one by one, so that an array the budget cannot hold fails where it runs out.
+        unsigned char* block = nullptr;
+        std::size_t n = 0;
         scratch.clear();
         if (p != end && *p == 'a')
         {
@@ -523,9 +745,15 @@ private:
                 return Fail("expected 'a:' in an array", p);
             }
             ++p;
-            // Never reserve more than the text left can hold: two bytes per number at least.
             const std::size_t room = static_cast<std::size_t>(end - p) / 2 + 1;
-            scratch.reserve(count < room ? static_cast<std::size_t>(count) : room);
+            if (count > 0 && count <= room)
+            {
+                block = builder.AllocateBlock(static_cast<std::size_t>(count) * sizeof(double));
+            }
+            if (!block)
+            {
+                scratch.reserve(count < room ? static_cast<std::size_t>(count) : room);
+            }
             SkipSpace();
             while (p != end && *p != '}')
             {
@@ -549,12 +777,25 @@ private:
                 {
                     return false;
                 }
-                if (!builder.Charge(sizeof(double)))
+                const double number =
+                    value.type == FBXValueType::Integer ? static_cast<double>(value.integer) : value.real;
+                if (block && n < count)
                 {
-                    return Fail("memory limit reached", p);
+                    std::memcpy(block + n * sizeof(double), &number, sizeof(double));
                 }
-                scratch.push_back(value.type == FBXValueType::Integer ? static_cast<double>(value.integer)
-                                                                      : value.real);
+                else
+                {
+                    // Numbers past the stated count are charged too; the array fails at its end.
+                    if (!builder.Charge(sizeof(double)))
+                    {
+                        return Fail("memory limit reached", p);
+                    }
+                    if (!block)
+                    {
+                        scratch.push_back(number);
+                    }
+                }
+                ++n;
                 SkipSpace();
                 if (p != end && *p == ',')
                 {
@@ -573,15 +814,14 @@ private:
             return Fail("array not closed", at);
         }
         ++p;
-        if (scratch.size() != count)
+        if (n != count)
         {
             return Fail("array holds another number of values than it states", at);
         }
-        // The elements were charged as they were read; the block itself needs no second charge.
-        unsigned char* block = nullptr;
-        if (!scratch.empty())
+        if (!block && n > 0)
         {
-            const std::size_t bytes = scratch.size() * sizeof(double);
+            // The elements were charged as they were read; the block itself needs no second charge.
+            const std::size_t bytes = n * sizeof(double);
             builder.Release(bytes);
             block = builder.AllocateBlock(bytes);
             if (!block)

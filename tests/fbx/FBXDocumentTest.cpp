@@ -4,7 +4,10 @@
 
 #include "tests/fbx/FBXTestSupport.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -333,6 +336,147 @@ TEST(FBXDocumentTest, NumberListsInEveryForm)
     EXPECT_FALSE(root.Find("c").IntegerValue(0, integer));
     EXPECT_FALSE(root.Find("missing"));
     EXPECT_EQ("", root.Find("missing").StringValue(0));
+}
+
+// Every spelling of a number that exporters use, and the ones near the edges of the short forms
+// (19 and 20 digits, 2^53, powers of ten up to 22 and beyond, leading zeros, eight-digit runs cut
+// by the end of the text), read as arrays and as plain lists: each must be the very double strtod
+// gives, or for a plain integer the exact int64.
+TEST(FBXDocumentTest, NumbersReadAsTheCLibraryReadsThem)
+{
+    std::vector<std::string> texts = {
+        "0",
+        "-0",
+        "0.0",
+        "-0.0",
+        "1",
+        "-1",
+        "+7",
+        "0.5",
+        ".5",
+        "-.5",
+        "5.",
+        "1e3",
+        "1E-3",
+        "2.5e+2",
+        "-0.254629492759705",
+        "1.78813934326172e-07",
+        "0.0631731376051903",
+        "0.000000012345678901",
+        "9007199254740992",
+        "9007199254740993.0",
+        "9007199254740993e0",
+        "900719925474099.3",
+        "1234567890123456789",
+        "12345678901234567890",
+        "9223372036854775807",
+        "-9223372036854775808",
+        "9223372036854775808",
+        "-9223372036854775809",
+        "1234567890.12345678901",
+        "0.1234567812345678",
+        "12345678.12345678",
+        "1e22",
+        "1e23",
+        "1e-22",
+        "1e-23",
+        "123456789e-30",
+        "4.9e-324",
+        "1e-400",
+        "1.7976931348623157e308",
+        "1e309",
+        "0.30000000000000004",
+        "00000000000000000000001.5",
+        "0.00000000000000000000000000000000000000000000000001",
+        "7.0e0000000000000000001",
+        "3.14159265358979323846264338327950288",
+        "100000000000000000000000",
+        "0.1e1",
+        "123.456e-2",
+        // 2^64 + 5: twenty digits that a 64-bit mantissa would wrap to 5
+        "184467440737.09551621",
+        "1844674407370.9551621",
+    };
+    std::uint64_t state = 88172645463325252u;
+    const auto next = [&state]()
+    {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    const char* formats[] = {"%.15g", "%.17g", "%.6f", "%.9e", "%g", "%.16f", "%.20g", "%.3e"};
+    for (int i = 0; i < 4000; ++i)
+    {
+        double v;
+        switch (i % 4)
+        {
+            case 0: // anywhere in [-10, 10]
+                v = (static_cast<double>(next() >> 11) / 9007199254740992.0 - 0.5) * 20.0;
+                break;
+            case 1: // any finite double
+            {
+                const std::uint64_t bits = next();
+                std::memcpy(&v, &bits, sizeof v);
+                if (!std::isfinite(v))
+                {
+                    v = 1.5;
+                }
+                break;
+            }
+            case 2: // the values meshes hold: small, with exponents near the short forms' limits
+                v = std::ldexp(static_cast<double>(next() >> 11), -static_cast<int>(next() % 120));
+                break;
+            default: // integers as reals
+                v = static_cast<double>(static_cast<std::int64_t>(next() % 2000000) - 1000000);
+                break;
+        }
+        char text[64];
+        std::snprintf(text, sizeof text, formats[(i / 4) % 8], v);
+        texts.push_back(text);
+    }
+    std::string list;
+    for (const std::string& t : texts)
+    {
+        list += (list.empty() ? "" : ",") + t;
+    }
+    const std::string file = std::string(kHeader74) + "A: *" + std::to_string(texts.size()) +
+                             " {\n a: " + list + "\n}\nL: " + list + "\nEnd: " + texts.back();
+    FBXDocument document;
+    const FBXResult result = document.Read(file.data(), file.size());
+    ASSERT_TRUE(result.Ok()) << result.reason;
+    std::vector<double> array;
+    ASSERT_TRUE(document.Root().Find("A").ReadReals(array));
+    const FBXRecord plain = document.Root().Find("L");
+    ASSERT_EQ(texts.size(), array.size());
+    ASSERT_EQ(texts.size(), plain.ValueCount());
+    for (std::size_t i = 0; i < texts.size(); ++i)
+    {
+        SCOPED_TRACE(texts[i]);
+        // A plain integer within int64 is read as that integer ("-0" too), and an array holds it
+        // as a double.
+        errno = 0;
+        const long long integer = std::strtoll(texts[i].c_str(), nullptr, 10);
+        const bool exactInteger = texts[i].find_first_of(".eE") == std::string::npos && errno == 0;
+        const double expected =
+            exactInteger ? static_cast<double>(integer) : std::strtod(texts[i].c_str(), nullptr);
+        std::uint64_t wantBits, gotBits;
+        std::memcpy(&wantBits, &expected, 8);
+        std::memcpy(&gotBits, &array[i], 8);
+        EXPECT_EQ(wantBits, gotBits) << "array element " << array[i];
+        const FBXValue& value = plain.Value(i);
+        if (exactInteger)
+        {
+            ASSERT_EQ(FBXValueType::Integer, value.type);
+            EXPECT_EQ(integer, value.integer);
+        }
+        else
+        {
+            ASSERT_EQ(FBXValueType::Real, value.type);
+            std::memcpy(&gotBits, &value.real, 8);
+            EXPECT_EQ(wantBits, gotBits) << "list value " << value.real;
+        }
+    }
 }
 
 // ---- Damaged binary records -------------------------------------------------------------------
