@@ -132,13 +132,6 @@ bool IsDigit(char c)
     return static_cast<unsigned>(c - '0') < 10u;
 }
 
-// Whether the eight bytes of `v` (loaded from text, first byte lowest) are all decimal digits.
-bool EightDigits(std::uint64_t v)
-{
-    return ((v & 0xF0F0F0F0F0F0F0F0u) | (((v + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) >> 4)) ==
-           0x3333333333333333u;
-}
-
 // The value of eight digit bytes, the first the most significant: pairs, then fours, then all eight
 // combined by multiplications, where a loop would wait on eight dependent steps.
 std::uint32_t EightDigitsValue(std::uint64_t v)
@@ -146,6 +139,52 @@ std::uint32_t EightDigitsValue(std::uint64_t v)
     v = ((v & 0x0F0F0F0F0F0F0F0Fu) * (10 * 256 + 1)) >> 8;
     v = ((v & 0x00FF00FF00FF00FFu) * (100 * 65536 + 1)) >> 16;
     return static_cast<std::uint32_t>(((v & 0x0000FFFF0000FFFFu) * ((std::uint64_t(10000) << 32) + 1)) >> 32);
+}
+
+constexpr std::uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// Appends the run of digits at q to `mantissa`, eight bytes at a time where the text allows: the
+// run's length within them is found from which bytes are digits, and that many are read at once.
+// False when the significant digits pass 19, so that the mantissa always stays exact in 64 bits.
+// A zero mantissa's leading zeros must have been passed over already.
+bool AppendDigits(const char*& q, const char* end, std::uint64_t& mantissa, int& digits)
+{
+    while (end - q >= 8)
+    {
+        std::uint64_t chunk;
+        std::memcpy(&chunk, q, sizeof chunk);
+        // A byte's high bit is set unless the byte is a digit; a carry out of a non-digit byte can
+        // only mark bytes after it, never the first non-digit.
+        const std::uint64_t x = chunk ^ 0x3030303030303030u;
+        const std::uint64_t nonDigits = ((x + 0x7676767676767676u) | x) & 0x8080808080808080u;
+        const int n = nonDigits ? __builtin_ctzll(nonDigits) / 8 : 8;
+        if (n == 0)
+        {
+            return true;
+        }
+        digits += n;
+        if (digits > 19)
+        {
+            return false;
+        }
+        // The n digits moved to the end of eight; the zero bytes before them read as '0's.
+        const std::uint64_t aligned = n == 8 ? chunk : chunk << (8 * (8 - n));
+        mantissa = mantissa * kPowersOfTen[n] + EightDigitsValue(aligned);
+        q += n;
+        if (n < 8)
+        {
+            return true;
+        }
+    }
+    for (; q != end && IsDigit(*q); ++q)
+    {
+        if (++digits > 19)
+        {
+            return false;
+        }
+        mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
+    }
+    return true;
 }
 
 // A number that ReadShortNumber read: an integer, or else a real.
@@ -175,14 +214,17 @@ bool ReadShortNumber(const char* q, const char* end, ShortNumber& number)
     std::uint64_t mantissa = 0;
     int digits = 0;
     const char* integerDigits = q;
+    // Integer parts are short: a digit at a time.
+    for (; q != end && *q == '0'; ++q)
+    {
+    }
     for (; q != end && IsDigit(*q); ++q)
     {
-        const unsigned d = static_cast<unsigned>(*q - '0');
-        if ((mantissa != 0 || d != 0) && ++digits > 19)
+        if (++digits > 19)
         {
             return false;
         }
-        mantissa = mantissa * 10 + d;
+        mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
     }
     bool any = q != integerDigits;
     if (any && (q == end || (*q != '.' && *q != 'e' && *q != 'E' && *q != '#')))
@@ -202,45 +244,20 @@ bool ReadShortNumber(const char* q, const char* end, ShortNumber& number)
     if (q != end && *q == '.')
     {
         ++q;
+        const char* fraction = q;
         if (mantissa == 0)
         {
             for (; q != end && *q == '0'; ++q)
             {
-                --exponent;
-                any = true;
             }
         }
-        // Fractions are long: eight digits at a time while the mantissa has room for them.
-        while (end - q >= 8 && digits <= 11)
+        if (!AppendDigits(q, end, mantissa, digits))
         {
-            std::uint64_t chunk;
-            std::memcpy(&chunk, q, sizeof chunk);
-            if (!EightDigits(chunk))
-            {
-                break;
-            }
-            mantissa = mantissa * 100000000u + EightDigitsValue(chunk);
-            digits += 8;
-            exponent -= 8;
-            q += 8;
-            any = true;
+            return false;
         }
-        for (; q != end && IsDigit(*q); ++q)
-        {
-            const unsigned d = static_cast<unsigned>(*q - '0');
-            any = true;
-            if (mantissa == 0 && d == 0)
-            {
-                --exponent;
-                continue;
-            }
-            if (++digits > 19)
-            {
-                return false;
-            }
-            mantissa = mantissa * 10 + d;
-            --exponent;
-        }
+        // Every fraction digit moves the point, leading zeros too.
+        exponent -= static_cast<int>(q - fraction);
+        any = any || q != fraction;
     }
     if (!any)
     {

@@ -125,6 +125,8 @@ TEST(FBXDocumentTest, TextErrorsAreImportFailures)
         {"dangling comma", "A: 1,\n}", "expected a value after ','"},
         {"number glued to a word", "A: 12abc\n", "malformed number"},
         {"lone minus", "A: -\n", "malformed number"},
+        {"fraction glued to the next byte after '9'", "A: 0.12:3\nB: 1\n", "malformed number"},
+        {"fraction glued to the byte before '0'", "A: 0.12/3\nB: 1\n", "malformed number"},
         {"NUL byte", std::string("A: 1\n\0", 6), "expected a record name"},
     };
     // clang-format on
