@@ -203,7 +203,7 @@ struct ShortNumber
 // rounds once, to the same double the general converter gives. False for every other text (longer
 // digit strings, far exponents, inf, nan, MSVC's 1.#INF, no digits at all), which then goes the
 // general way.
-bool ReadShortNumber(const char* q, const char* end, ShortNumber& number)
+[[gnu::always_inline]] inline bool ReadShortNumber(const char* q, const char* end, ShortNumber& number)
 {
     bool negative = false;
     if (q != end && (*q == '-' || *q == '+'))
