@@ -143,7 +143,7 @@ FBXResult FBXDocument::Read(const void* data, std::size_t size, const FBXLimits&
     FBXDocumentBuilder builder(*this, limits);
     builder.SetHeader(probed);
     builder.SetSource(static_cast<const unsigned char*>(data));
-    builder.Reserve(size);
+    builder.Reserve(size, probed.version);
     builder.AddRoot();
     const unsigned char* bytes = static_cast<const unsigned char*>(data);
     result = probed.encoding == FBXEncoding::Binary ? ReadBinaryFBX(builder, bytes, size, probed)

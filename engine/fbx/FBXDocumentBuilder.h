@@ -73,13 +73,15 @@ public:
     void Release(std::size_t bytes) { document.memoryUsed -= bytes; }
 
     // Room for the records and values a file of `size` bytes typically holds (real files spend 40
-    // to 800 bytes per record and 9 to 240 per value), so large files are not copied over and over
-    // as the tables grow. Only address space is set aside; the budget is charged as they fill.
-    void Reserve(std::size_t size)
+    // to 800 bytes per record; 7.x files 9 to 240 bytes per value, 6.x files, whose number lists are
+    // one value per number, down to 7), so large files are not copied over and over as the tables
+    // grow. Only address space is set aside; the budget is charged as they fill.
+    void Reserve(std::size_t size, int version)
     {
         const std::size_t cap = limits.maxMemory;
+        const std::size_t bytesPerValue = version < 7000 ? 7 : 12;
         document.records.reserve(std::min(size / 40, cap / sizeof(FBXDocument::RecordData)) + 1);
-        document.values.reserve(std::min(size / 12, cap / sizeof(FBXValue)) + 1);
+        document.values.reserve(std::min(size / bytesPerValue, cap / sizeof(FBXValue)) + 1);
     }
 
     // The nameless root that holds the top-level records.

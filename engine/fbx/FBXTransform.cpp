@@ -135,6 +135,68 @@ FBXMatrix OrthonormalAxes(const FBXMatrix& a)
     return r;
 }
 
+// Products of the transform chain's factors, which all keep the last row (0, 0, 0, 1): only the
+// terms that are not multiplied by a zero of that form are summed, in the order the full product
+// sums them, so every entry is the full product's (a zero may keep its sign where the full product
+// would add +0 to it).
+
+// a * b for a and b that only turn: their 3x3 parts multiplied.
+FBXMatrix Multiply3(const FBXMatrix& a, const FBXMatrix& b)
+{
+    FBXMatrix r = FBXMatrix::Identity();
+    for (int i = 0; i < 3; ++i)
+    {
+        for (int j = 0; j < 3; ++j)
+        {
+            r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j];
+        }
+    }
+    return r;
+}
+
+// a = a * b for a b that only turns.
+void ApplyTurn(FBXMatrix& a, const FBXMatrix& b)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        const double row[3] = {a.m[i][0], a.m[i][1], a.m[i][2]};
+        for (int j = 0; j < 3; ++j)
+        {
+            a.m[i][j] = row[0] * b.m[0][j] + row[1] * b.m[1][j] + row[2] * b.m[2][j];
+        }
+    }
+}
+
+// a = a * Translation(t); nothing to do for a zero t.
+void ApplyTranslation(FBXMatrix& a, const double t[3])
+{
+    if (t[0] == 0.0 && t[1] == 0.0 && t[2] == 0.0)
+    {
+        return;
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        a.m[i][3] = a.m[i][0] * t[0] + a.m[i][1] * t[1] + a.m[i][2] * t[2] + a.m[i][3];
+    }
+}
+
+// a = a * Scaling(s).
+void ApplyScaling(FBXMatrix& a, const double s[3])
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        for (int j = 0; j < 3; ++j)
+        {
+            a.m[i][j] *= s[j];
+        }
+    }
+}
+
+bool IsZero(const double v[3])
+{
+    return v[0] == 0.0 && v[1] == 0.0 && v[2] == 0.0;
+}
+
 } // namespace
 
 FBXMatrix FBXMatrix::Identity()
@@ -177,17 +239,17 @@ FBXMatrix FBXMatrix::Rotation(const double degrees[3], int order)
     switch (order)
     {
         case 1:
-            return y * z * x; // XZY
+            return Multiply3(Multiply3(y, z), x); // XZY
         case 2:
-            return x * z * y; // YZX
+            return Multiply3(Multiply3(x, z), y); // YZX
         case 3:
-            return z * x * y; // YXZ
+            return Multiply3(Multiply3(z, x), y); // YXZ
         case 4:
-            return y * x * z; // ZXY
+            return Multiply3(Multiply3(y, x), z); // ZXY
         case 5:
-            return x * y * z; // ZYX
+            return Multiply3(Multiply3(x, y), z); // ZYX
         default:
-            return z * y * x; // XYZ; also 6, spheric XYZ
+            return Multiply3(Multiply3(z, y), x); // XYZ; also 6, spheric XYZ
     }
 }
 
@@ -221,21 +283,29 @@ FBXMatrix GlobalTransform(const FBXNodeTransform& node, const FBXMatrix* parent,
                           const double parentScaling[3])
 {
     const bool rotationSpace = node.rotationActive && !node.rotationSpaceForLimitOnly;
-    const FBXMatrix identity = FBXMatrix::Identity();
-    const FBXMatrix pre = rotationSpace ? FBXMatrix::Rotation(node.preRotation, 0) : identity;
-    const FBXMatrix postInverse =
-        rotationSpace ? Transposed3(FBXMatrix::Rotation(node.postRotation, 0)) : identity;
-    const FBXMatrix rotation =
-        pre * FBXMatrix::Rotation(node.rotation, rotationSpace ? node.rotationOrder : 0) * postInverse;
+    FBXMatrix rotation = FBXMatrix::Rotation(node.rotation, rotationSpace ? node.rotationOrder : 0);
+    if (rotationSpace && !IsZero(node.preRotation))
+    {
+        rotation = Multiply3(FBXMatrix::Rotation(node.preRotation, 0), rotation);
+    }
+    if (rotationSpace && !IsZero(node.postRotation))
+    {
+        rotation = Multiply3(rotation, Transposed3(FBXMatrix::Rotation(node.postRotation, 0)));
+    }
     const double minusRotationPivot[3] = {-node.rotationPivot[0], -node.rotationPivot[1],
                                           -node.rotationPivot[2]};
     const double minusScalingPivot[3] = {-node.scalingPivot[0], -node.scalingPivot[1], -node.scalingPivot[2]};
     const FBXMatrix scaling = FBXMatrix::Scaling(node.scaling);
-    const FBXMatrix local =
-        FBXMatrix::Translation(node.translation) * FBXMatrix::Translation(node.rotationOffset) *
-        FBXMatrix::Translation(node.rotationPivot) * rotation * FBXMatrix::Translation(minusRotationPivot) *
-        FBXMatrix::Translation(node.scalingOffset) * FBXMatrix::Translation(node.scalingPivot) * scaling *
-        FBXMatrix::Translation(minusScalingPivot);
+    // T * Roff * Rp * R * Rp^-1 * Soff * Sp * S * Sp^-1, factor by factor from the left.
+    FBXMatrix local = FBXMatrix::Translation(node.translation);
+    ApplyTranslation(local, node.rotationOffset);
+    ApplyTranslation(local, node.rotationPivot);
+    ApplyTurn(local, rotation);
+    ApplyTranslation(local, minusRotationPivot);
+    ApplyTranslation(local, node.scalingOffset);
+    ApplyTranslation(local, node.scalingPivot);
+    ApplyScaling(local, node.scaling);
+    ApplyTranslation(local, minusScalingPivot);
     if (!parent)
     {
         return local;
