@@ -161,6 +161,8 @@ void FBXDocument::Clear()
     records.clear();
     values.clear();
     blocks.clear();
+    chunkNext = nullptr;
+    chunkLeft = 0;
     memoryUsed = 0;
     source = nullptr;
     arrayFailure.clear();

@@ -229,6 +229,9 @@ private:
     // Decoded data that is not in the file as it stands: inflated arrays, ASCII arrays, strings
     // with entities.
     std::vector<std::unique_ptr<unsigned char[]>> blocks;
+    // The free end of the last chunk that small blocks are cut from.
+    unsigned char* chunkNext = nullptr;
+    std::size_t chunkLeft = 0;
     std::size_t memoryUsed = 0;
     // Inflating on demand: one decompressor and one scratch block per document, reused by every
     // array asked for.

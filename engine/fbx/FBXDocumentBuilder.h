@@ -153,8 +153,27 @@ public:
         {
             return nullptr;
         }
-        document.blocks.emplace_back(new unsigned char[bytes == 0 ? 1 : bytes]);
-        return document.blocks.back().get();
+        // Small blocks (most ASCII arrays are a few dozen numbers) are cut from shared chunks, so
+        // that a file of many short arrays costs few allocations.
+        constexpr std::size_t kChunk = 64 * 1024;
+        constexpr std::size_t kSmall = kChunk / 16;
+        // Eight-byte steps keep every block aligned for doubles.
+        const std::size_t rounded = bytes == 0 ? 8 : (bytes + 7) & ~std::size_t(7);
+        if (bytes > kSmall)
+        {
+            document.blocks.emplace_back(new unsigned char[bytes]);
+            return document.blocks.back().get();
+        }
+        if (document.chunkLeft < rounded)
+        {
+            document.blocks.emplace_back(new unsigned char[kChunk]);
+            document.chunkNext = document.blocks.back().get();
+            document.chunkLeft = kChunk;
+        }
+        unsigned char* block = document.chunkNext;
+        document.chunkNext += rounded;
+        document.chunkLeft -= rounded;
+        return block;
     }
 
     static FBXValue Integer(char code, std::int64_t v)

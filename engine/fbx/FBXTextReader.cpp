@@ -568,20 +568,34 @@ private:
     bool ReadString(FBXValue& value)
     {
         const char* open = p;
-        const void* close = std::memchr(p + 1, '"', static_cast<std::size_t>(end - p - 1));
-        if (!close)
-        {
-            return Fail("unterminated string", open);
-        }
         const char* first = p + 1;
-        const char* last = static_cast<const char*>(close);
+        // Most strings are short names: one pass over them looks for the closing quote and for
+        // entities at once; longer ones are left to memchr.
+        const char* last = first;
+        bool entity = false;
+        const char* shortEnd = end - first > 64 ? first + 64 : end;
+        while (last != shortEnd && *last != '"')
+        {
+            entity = entity || *last == '&';
+            ++last;
+        }
+        if (last == shortEnd)
+        {
+            const void* close = std::memchr(last, '"', static_cast<std::size_t>(end - last));
+            if (!close)
+            {
+                return Fail("unterminated string", open);
+            }
+            last = static_cast<const char*>(close);
+            entity = std::memchr(first, '&', static_cast<std::size_t>(last - first)) != nullptr;
+        }
         p = last + 1;
         const std::size_t length = static_cast<std::size_t>(last - first);
         if (length > 0xffffffffu)
         {
             return Fail("string too long", open);
         }
-        if (!std::memchr(first, '&', length))
+        if (!entity)
         {
             value = FBXDocumentBuilder::Bytes(FBXValueType::String, 'S', first,
                                               static_cast<std::uint32_t>(length));
