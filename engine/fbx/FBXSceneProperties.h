@@ -25,7 +25,10 @@ template <std::size_t N> struct PropertySet
             const std::string_view name = p.StringValue(0);
             for (std::size_t i = 0; i < N; ++i)
             {
-                if (name.size() == names[i].size() && name == names[i])
+                // Wanted names of one length mostly differ in their last letter ("...Offset",
+                // "...Pivot", "Lcl Translation" and "Lcl Rotation"): cheap tests before the full one.
+                if (name.size() == names[i].size() && !name.empty() && name.back() == names[i].back() &&
+                    name == names[i])
                 {
                     found[i] = p;
                     break;
