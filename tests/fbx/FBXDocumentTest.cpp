@@ -481,6 +481,51 @@ TEST(FBXDocumentTest, NumbersReadAsTheCLibraryReadsThem)
     }
 }
 
+// Decoded arrays and strings share chunks of memory: thousands of them, small and large mixed,
+// each keeps its own values.
+TEST(FBXDocumentTest, ManyDecodedArraysAndStringsKeepTheirValues)
+{
+    std::string text = kHeader74;
+    const int kRecords = 3000;
+    const auto sizeOf = [](int r) { return r % 97 == 0 ? 700 + r % 5 : 1 + r % 23; };
+    for (int r = 0; r < kRecords; ++r)
+    {
+        text += "A: *" + std::to_string(sizeOf(r)) + " {\n a: ";
+        for (int i = 0; i < sizeOf(r); ++i)
+        {
+            text += (i ? "," : "") + std::to_string(r) + "." + std::to_string(i % 10);
+        }
+        text += "\n}\nS: \"" + std::string(static_cast<std::size_t>(r % 9), 'x') + "&quot;" +
+                std::to_string(r) + "\"\n";
+    }
+    FBXDocument document;
+    const FBXResult result = document.Read(text.data(), text.size());
+    ASSERT_TRUE(result.Ok()) << result.reason;
+    int r = 0;
+    std::vector<double> reals;
+    for (FBXRecord record : document.Root().Children())
+    {
+        if (record.Name() == "A")
+        {
+            ASSERT_TRUE(record.ReadReals(reals));
+            ASSERT_EQ(static_cast<std::size_t>(sizeOf(r)), reals.size()) << "array " << r;
+            for (int i = 0; i < sizeOf(r); ++i)
+            {
+                ASSERT_EQ(std::strtod((std::to_string(r) + "." + std::to_string(i % 10)).c_str(), nullptr),
+                          reals[i])
+                    << "array " << r << " element " << i;
+            }
+        }
+        else
+        {
+            ASSERT_EQ(std::string(static_cast<std::size_t>(r % 9), 'x') + "\"" + std::to_string(r),
+                      record.StringValue(0));
+            ++r;
+        }
+    }
+    EXPECT_EQ(kRecords, r);
+}
+
 // ---- Damaged binary records -------------------------------------------------------------------
 
 // Offset of the header of the first record named `name` (found by its name bytes after a length
