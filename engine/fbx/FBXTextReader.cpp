@@ -610,18 +610,28 @@ private:
         std::size_t n = 0;
         for (const char* q = first; q != last;)
         {
+            // The text up to the next '&' as it stands.
+            const void* amp = std::memchr(q, '&', static_cast<std::size_t>(last - q));
+            const char* run = amp ? static_cast<const char*>(amp) : last;
+            std::memcpy(out + n, q, static_cast<std::size_t>(run - q));
+            n += static_cast<std::size_t>(run - q);
+            q = run;
+            if (q == last)
+            {
+                break;
+            }
             const std::size_t left = static_cast<std::size_t>(last - q);
-            if (*q == '&' && left >= 6 && std::memcmp(q, "&quot;", 6) == 0)
+            if (left >= 6 && std::memcmp(q, "&quot;", 6) == 0)
             {
                 out[n++] = '"';
                 q += 6;
             }
-            else if (*q == '&' && left >= 4 && std::memcmp(q, "&lf;", 4) == 0)
+            else if (left >= 4 && std::memcmp(q, "&lf;", 4) == 0)
             {
                 out[n++] = '\n';
                 q += 4;
             }
-            else if (*q == '&' && left >= 4 && std::memcmp(q, "&cr;", 4) == 0)
+            else if (left >= 4 && std::memcmp(q, "&cr;", 4) == 0)
             {
                 out[n++] = '\r';
                 q += 4;
