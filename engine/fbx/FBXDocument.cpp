@@ -345,6 +345,20 @@ bool FBXRecord::CopyArray(void* out) const
     return true;
 }
 
+template <class T>
+bool FBXRecord::ArrayInto(std::vector<T>& out, char own, const unsigned char*& elements) const
+{
+    const FBXValue& v = Value(0);
+    out.resize(v.size);
+    elements = nullptr;
+    const bool ok = v.code == own ? CopyArray(out.data()) : document->Elements(v, elements);
+    if (!ok)
+    {
+        out.clear();
+    }
+    return ok;
+}
+
 bool FBXRecord::ReadReals(std::vector<double>& out) const
 {
     out.clear();
@@ -352,22 +366,14 @@ bool FBXRecord::ReadReals(std::vector<double>& out) const
     if (n == 1 && Value(0).type == FBXValueType::Array)
     {
         const FBXValue& v = Value(0);
-        out.resize(v.size);
-        // Elements of the vector's own type are copied or inflated straight into it.
-        if (v.code == 'd')
-        {
-            const bool ok = CopyArray(out.data());
-            if (!ok)
-            {
-                out.clear();
-            }
-            return ok;
-        }
         const unsigned char* elements = nullptr;
-        if (!document->Elements(v, elements))
+        if (!ArrayInto(out, 'd', elements))
         {
-            out.clear();
             return false;
+        }
+        if (!elements)
+        {
+            return true;
         }
         const std::size_t step = ArrayElementSize(v.code);
         for (std::size_t i = 0; i < v.size; ++i)
@@ -399,21 +405,14 @@ bool FBXRecord::ReadInts(std::vector<int>& out) const
     if (n == 1 && Value(0).type == FBXValueType::Array)
     {
         const FBXValue& v = Value(0);
-        out.resize(v.size);
-        if (v.code == 'i')
-        {
-            const bool ok = CopyArray(out.data());
-            if (!ok)
-            {
-                out.clear();
-            }
-            return ok;
-        }
         const unsigned char* elements = nullptr;
-        if (!document->Elements(v, elements))
+        if (!ArrayInto(out, 'i', elements))
         {
-            out.clear();
             return false;
+        }
+        if (!elements)
+        {
+            return true;
         }
         bool ok = true;
         switch (v.code)

@@ -129,6 +129,12 @@ public:
 
 private:
     friend class FBXDocument;
+    // For ReadReals and ReadInts, with the first value an array: `out` sized for its elements. When
+    // they are of the list's own type (code `own`) they are copied or inflated straight into it and
+    // `elements` stays null; otherwise `elements` points at them as stored. False, with `out` empty,
+    // when they do not inflate.
+    template <class T> bool ArrayInto(std::vector<T>& out, char own, const unsigned char*& elements) const;
+
     FBXRecord(const FBXDocument* doc, std::uint32_t i)
         : document(doc)
         , index(i)

@@ -81,32 +81,16 @@ public:
     // Calls `use(v)` for each whole group of N numbers, v holding them in order.
     template <std::size_t N, class Use> void ForEachGroup(Use use) const
     {
-        const std::size_t groups = count / N;
-        double v[N];
         switch (code)
         {
             case 'd':
-                for (std::size_t g = 0; g < groups; ++g)
-                {
-                    for (std::size_t c = 0; c < N; ++c)
-                    {
-                        v[c] = Load<double>(elements + (g * N + c) * sizeof(double));
-                    }
-                    use(v);
-                }
+                ForEachStoredGroup<N, double>(use);
                 break;
             case 'f':
-                for (std::size_t g = 0; g < groups; ++g)
-                {
-                    for (std::size_t c = 0; c < N; ++c)
-                    {
-                        v[c] = Load<float>(elements + (g * N + c) * sizeof(float));
-                    }
-                    use(v);
-                }
+                ForEachStoredGroup<N, float>(use);
                 break;
             default:
-                for (std::size_t g = 0; g < groups; ++g)
+                for (std::size_t g = 0; g < count / N; ++g)
                 {
                     use(reals + g * N);
                 }
@@ -115,6 +99,20 @@ public:
     }
 
 private:
+    // The groups of an array as stored, elements of type E.
+    template <std::size_t N, class E, class Use> void ForEachStoredGroup(Use& use) const
+    {
+        double v[N];
+        for (std::size_t g = 0; g < count / N; ++g)
+        {
+            for (std::size_t c = 0; c < N; ++c)
+            {
+                v[c] = Load<E>(elements + (g * N + c) * sizeof(E));
+            }
+            use(v);
+        }
+    }
+
     char code = 0;
     std::size_t count = 0;
     const unsigned char* elements = nullptr;

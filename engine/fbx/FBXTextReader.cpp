@@ -143,10 +143,24 @@ std::uint32_t EightDigitsValue(std::uint64_t v)
 
 constexpr std::uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
-// Appends the run of digits at q to `mantissa`, eight bytes at a time where the text allows: the
-// run's length within them is found from which bytes are digits, and that many are read at once.
-// False when the significant digits pass 19, so that the mantissa always stays exact in 64 bits.
-// A zero mantissa's leading zeros must have been passed over already.
+// Appends the run of digits at q to `mantissa` a digit at a time; false when the significant
+// digits pass 19, so that the mantissa always stays exact in 64 bits. A zero mantissa's leading
+// zeros must have been passed over already.
+bool AppendDigitsOneByOne(const char*& q, const char* end, std::uint64_t& mantissa, int& digits)
+{
+    for (; q != end && IsDigit(*q); ++q)
+    {
+        if (++digits > 19)
+        {
+            return false;
+        }
+        mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
+    }
+    return true;
+}
+
+// The same, eight bytes at a time where the text allows: the run's length within them is found
+// from which bytes are digits, and that many are read at once.
 bool AppendDigits(const char*& q, const char* end, std::uint64_t& mantissa, int& digits)
 {
     while (end - q >= 8)
@@ -176,15 +190,7 @@ bool AppendDigits(const char*& q, const char* end, std::uint64_t& mantissa, int&
             return true;
         }
     }
-    for (; q != end && IsDigit(*q); ++q)
-    {
-        if (++digits > 19)
-        {
-            return false;
-        }
-        mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
-    }
-    return true;
+    return AppendDigitsOneByOne(q, end, mantissa, digits);
 }
 
 // A number that ReadShortNumber read: an integer, or else a real.
@@ -218,13 +224,9 @@ struct ShortNumber
     for (; q != end && *q == '0'; ++q)
     {
     }
-    for (; q != end && IsDigit(*q); ++q)
+    if (!AppendDigitsOneByOne(q, end, mantissa, digits))
     {
-        if (++digits > 19)
-        {
-            return false;
-        }
-        mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
+        return false;
     }
     bool any = q != integerDigits;
     if (any && (q == end || (*q != '.' && *q != 'e' && *q != 'E' && *q != '#')))

@@ -154,23 +154,26 @@ FBXMatrix Multiply3(const FBXMatrix& a, const FBXMatrix& b)
     return r;
 }
 
-// a = a * b for a b that only turns.
+// a = a * b for a b that only turns: a's translation stays.
 void ApplyTurn(FBXMatrix& a, const FBXMatrix& b)
 {
+    FBXMatrix r = Multiply3(a, b);
     for (int i = 0; i < 3; ++i)
     {
-        const double row[3] = {a.m[i][0], a.m[i][1], a.m[i][2]};
-        for (int j = 0; j < 3; ++j)
-        {
-            a.m[i][j] = row[0] * b.m[0][j] + row[1] * b.m[1][j] + row[2] * b.m[2][j];
-        }
+        r.m[i][3] = a.m[i][3];
     }
+    a = r;
+}
+
+bool IsZero(const double v[3])
+{
+    return v[0] == 0.0 && v[1] == 0.0 && v[2] == 0.0;
 }
 
 // a = a * Translation(t); nothing to do for a zero t.
 void ApplyTranslation(FBXMatrix& a, const double t[3])
 {
-    if (t[0] == 0.0 && t[1] == 0.0 && t[2] == 0.0)
+    if (IsZero(t))
     {
         return;
     }
@@ -190,11 +193,6 @@ void ApplyScaling(FBXMatrix& a, const double s[3])
             a.m[i][j] *= s[j];
         }
     }
-}
-
-bool IsZero(const double v[3])
-{
-    return v[0] == 0.0 && v[1] == 0.0 && v[2] == 0.0;
 }
 
 } // namespace
