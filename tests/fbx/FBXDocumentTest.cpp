@@ -706,6 +706,95 @@ TEST(FBXDocumentTest, ZlibArraysAreCheckedWhenAskedFor)
     }
 }
 
+// Arrays of another type than the list asked for are inflated into one block that the document keeps
+// for the next such array: a larger array after a smaller one must get a larger block, in either
+// direction and for both widening reads.
+TEST(FBXDocumentTest, CompressedArraysOfGrowingSizeInflateWhole)
+{
+    const auto series = [](std::size_t n, double scale)
+    {
+        std::vector<double> v(n);
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            v[i] = scale * static_cast<double>(i % 1000);
+        }
+        return v;
+    };
+    const auto longs = [](std::size_t n)
+    {
+        std::vector<std::int64_t> v(n);
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            v[i] = static_cast<std::int64_t>(i % 5000);
+        }
+        return v;
+    };
+    Record top("Top");
+    top.Add("SmallFloats", {Value::FloatArray(series(4, 0.5))});
+    top.Add("LargeFloats", {Value::FloatArray(series(20000, 0.25))});
+    top.Add("SmallLongs", {Value::LongArray(longs(3))});
+    top.Add("LargeLongs", {Value::LongArray(longs(30000))});
+    const std::string bytes = fbxbuild::WriteBinary({top}, {7400, ArrayEncoding::Zlib});
+    FBXDocument document;
+    ASSERT_TRUE(document.Read(bytes.data(), bytes.size()).Ok());
+    const FBXRecord record = document.Root().Find("Top");
+
+    std::vector<double> reals;
+    std::vector<int> ints;
+    for (const char* name : {"SmallFloats", "LargeFloats", "SmallFloats", "LargeFloats"})
+    {
+        SCOPED_TRACE(name);
+        const bool large = name[0] == 'L';
+        ASSERT_TRUE(record.Find(name).ReadReals(reals));
+        EXPECT_EQ(series(large ? 20000 : 4, large ? 0.25 : 0.5), reals);
+    }
+    for (const char* name : {"SmallLongs", "LargeLongs", "SmallLongs"})
+    {
+        SCOPED_TRACE(name);
+        const std::vector<std::int64_t> expected = longs(name[0] == 'L' ? 30000 : 3);
+        ASSERT_TRUE(record.Find(name).ReadInts(ints));
+        EXPECT_EQ(std::vector<int>(expected.begin(), expected.end()), ints);
+    }
+    EXPECT_EQ("", document.ArrayFailure());
+}
+
+// A document read again holds the new file alone: nothing decoded for the first file (ASCII arrays
+// and strings with entities, cut from shared chunks) is reused or written into once it is gone, and a
+// failed read leaves the document empty and reusable.
+TEST(FBXDocumentTest, ADocumentReadAgainHoldsOnlyTheNewFile)
+{
+    const auto text = [](int records, int length)
+    {
+        std::string t = kHeader74;
+        for (int r = 0; r < records; ++r)
+        {
+            t += "A: *" + std::to_string(length) + " {\n a: ";
+            for (int i = 0; i < length; ++i)
+            {
+                t += (i ? "," : "") + std::to_string(r + i) + ".5";
+            }
+            t += "\n}\nS: \"" + std::to_string(r) + "&quot;\"\n";
+        }
+        return t;
+    };
+    const std::string first = text(400, 9);
+    const std::string second = text(250, 17);
+    const std::string broken = first + "A: *3 {\n a: 1,2\n"; // the last array never closes
+    const std::string expectedFirst = Dump(first);
+    const std::string expectedSecond = Dump(second);
+    ASSERT_EQ(std::string::npos, expectedFirst.find("FAILED")) << expectedFirst;
+    ASSERT_EQ(std::string::npos, expectedSecond.find("FAILED")) << expectedSecond;
+
+    FBXDocument document;
+    ASSERT_TRUE(document.Read(first.data(), first.size()).Ok());
+    ASSERT_TRUE(document.Read(second.data(), second.size()).Ok());
+    EXPECT_EQ(expectedSecond, DumpDocument(document));
+    EXPECT_FALSE(document.Read(broken.data(), broken.size()).Ok());
+    EXPECT_FALSE(document.Root());
+    ASSERT_TRUE(document.Read(first.data(), first.size()).Ok());
+    EXPECT_EQ(expectedFirst, DumpDocument(document));
+}
+
 TEST(FBXDocumentTest, LeafRecordWithZeroEndOffsetEndsWithItsValues)
 {
     // Maya wrote some leaf records with EndOffset 0.

@@ -170,6 +170,35 @@ TEST_F(ImportFatalTest, DamagedFilesEndInTheirReport)
     }
 }
 
+// The opening step reads far enough to find a version line that long leading comments push down the
+// file, as the reader itself does: such a model imports as the same scene without them. The import runs
+// in a new process that ends with a code of its own, so that a fatal report there (which ends the
+// process) cannot pass for a success.
+TEST_F(ImportFatalTest, AVersionLineAfterLongLeadingCommentsIsNoFailure)
+{
+    const std::string text = ReadFileBytes(FixtureSource("flatten"));
+    ASSERT_EQ(0u, text.find("; FBX 7.4.0 project file\n"));
+    std::string comments;
+    for (int line = 0; comments.size() < 200 * 1000; ++line)
+        comments +=
+            "; exported from a tool that says a lot about itself, line " + std::to_string(line) + "\n";
+    const std::string commented = Sandboxed("commented.fbx", comments + text);
+    const std::string plain = Sandboxed("plain.fbx", text);
+    constexpr int kImported = 3;
+    EXPECT_EXIT(
+        {
+            unsetenv("DISPLAY");
+            alarm(120);
+            const FBXModelNode expected(plain);
+            const FBXModelNode node(commented);
+            bool same = !node.children.empty() && node.children.size() == expected.children.size();
+            for (const auto& child : expected.children)
+                same = same && node.children.count(child.first) == 1;
+            std::_Exit(same ? kImported : kImported + 1);
+        },
+        ::testing::ExitedWithCode(kImported), "");
+}
+
 TEST_F(ImportFatalTest, MaterialsOfAnotherKindAndMissingTexturesEvenOnLeftOutNodes)
 {
     const std::string missingTexture =
