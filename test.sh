@@ -11,6 +11,9 @@ if [ -n "${MAZE_ALLOW_SKIP:-}" ] && [ "$MAZE_ALLOW_SKIP" != 0 ]; then
     echo "MAZE_ALLOW_SKIP is set: tests that lack an OpenGL context or X server are skipped, not failed" >&2
 fi
 
+# Every tracked source follows .clang-format, so that a diff shows changes, not reflowed lines.
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAZE_WERROR=ON >/dev/null
 cmake --build build/test -j"$jobs"
 (cd build/test && ctest --output-on-failure -j"$jobs" --timeout 900)
