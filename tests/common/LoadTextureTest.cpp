@@ -3,6 +3,7 @@
 #include "tests/common/BmpWriter.h"
 #include "tests/common/OtherTextureCache.h"
 #include "tests/support/GLContext.h"
+#include "tests/support/TempFolder.h"
 
 #include <GL/gl.h>
 #include <IL/il.h>
@@ -64,12 +65,11 @@ protected:
         // An empty message area, as the program starts: the fatal report's output shows all of it.
         g_message.clear();
         g_messageAge = 0.0;
-        std::string pattern = ::testing::TempDir() + "loadtextureXXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(&pattern[0]));
-        dir = pattern + "/";
+        ASSERT_TRUE(folder.Ok());
+        dir = folder.Path() + "/";
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
 
+    TempFolder folder{"loadtexture"};
     std::string dir;
 };
 

@@ -5,6 +5,7 @@
 
 #include "engine/ViewFrustum.h"
 #include "tests/common/BmpWriter.h"
+#include "tests/support/TempFolder.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -29,12 +30,11 @@ class TextureFolder
 {
 public:
     TextureFolder()
+        : folder("engine_test_")
     {
-        char pattern[] = "/tmp/engine_test_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made)
+        if (!folder.Ok())
             return;
-        root = made;
+        root = folder.Path();
         std::filesystem::create_directory(root / "Textures");
         WriteBmp(root / "Textures" / "Halo3.bmp", Rgb{255, 255, 255});
         WriteBmp(root / "Textures" / "HardGlow2.bmp", Rgb{255, 255, 255});
@@ -47,15 +47,13 @@ public:
     }
     ~TextureFolder()
     {
-        if (root.empty())
-            return;
-        std::filesystem::current_path(previous);
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
+        if (!root.empty())
+            std::filesystem::current_path(previous);
     }
     bool Ok() const { return !root.empty(); }
 
 private:
+    TempFolder folder;
     std::filesystem::path root;
     std::filesystem::path previous;
 };

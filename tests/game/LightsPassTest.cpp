@@ -2,6 +2,7 @@
 // GL_LIGHT0..GL_LIGHT6 off; GL_LIGHT7 is never touched. And the number formatting of the overlay.
 #include "engine/Light.h"
 #include "tests/game/GameTestSupport.h"
+#include "tests/support/TempFolder.h"
 
 #include <GL/gl.h>
 
@@ -19,9 +20,8 @@ class LampModelsTest : public GameTest
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/lamp_models_XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        root = pattern;
+        ASSERT_TRUE(folder.Ok());
+        root = folder.Path();
         const std::filesystem::path source(MAZE_SOURCE_DIR);
         const std::filesystem::path data = source / "tests" / "data" / "game";
         std::filesystem::create_directory(root / "Models");
@@ -40,11 +40,8 @@ protected:
     void TearDown() override
     {
         GameTest::TearDown();
-        if (root.empty())
-            return;
-        std::filesystem::current_path(previous);
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
+        if (!previous.empty())
+            std::filesystem::current_path(previous);
     }
 
     static std::vector<float> ListedLights()
@@ -55,6 +52,7 @@ protected:
         return xs;
     }
 
+    TempFolder folder{"lamp_models_"};
     std::filesystem::path root;
     std::filesystem::path previous;
 };

@@ -194,7 +194,7 @@ TEST_F(ImportFatalTest, AVersionLineAfterLongLeadingCommentsIsNoFailure)
             bool same = !node.children.empty() && node.children.size() == expected.children.size();
             for (const auto& child : expected.children)
                 same = same && node.children.count(child.first) == 1;
-            std::_Exit(same ? kImported : kImported + 1);
+            std::exit(same ? kImported : kImported + 1);
         },
         ::testing::ExitedWithCode(kImported), "");
 }

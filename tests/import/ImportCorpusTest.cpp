@@ -8,6 +8,7 @@
 // its geometry can be compared too.
 #include "tests/fbx/FBXTestSupport.h"
 #include "tests/support/GLContext.h"
+#include "tests/support/TempFolder.h"
 
 #include <IL/il.h>
 
@@ -366,25 +367,6 @@ bool ObjEnvelope(const std::string& path, std::array<double, 6>& envelope)
     return any;
 }
 
-struct Sandbox
-{
-    std::string path;
-    Sandbox()
-    {
-        char pattern[] = "/tmp/import_corpus_XXXXXX";
-        if (mkdtemp(pattern))
-            path = pattern;
-    }
-    ~Sandbox()
-    {
-        if (!path.empty())
-        {
-            const std::string command = "rm -rf '" + path + "'";
-            [[maybe_unused]] const int status = std::system(command.c_str());
-        }
-    }
-};
-
 void WriteFlareImages(const std::string& dir)
 {
     mkdir((dir + "/Textures").c_str(), 0755);
@@ -414,11 +396,11 @@ TEST(ImportCorpusTest, RealFilesImportOrEndWithAReportAndMatchTheirObjEnvelopes)
     }
 
     ilInit();
-    const Sandbox sandbox;
-    ASSERT_FALSE(sandbox.path.empty());
-    WriteFlareImages(sandbox.path);
+    const TempFolder sandbox("import_corpus_");
+    ASSERT_FALSE(sandbox.Path().empty());
+    WriteFlareImages(sandbox.Path());
 
-    std::vector<ProbeResult> results = RunProbes(files, sandbox.path);
+    std::vector<ProbeResult> results = RunProbes(files, sandbox.Path());
     std::map<std::string, int> firstPass;
     for (const ProbeResult& r : results)
         ++firstPass[Reason(r)];
@@ -434,7 +416,7 @@ TEST(ImportCorpusTest, RealFilesImportOrEndWithAReportAndMatchTheirObjEnvelopes)
             if (Reason(results[i]) != kMissingImage || noStandIn.count(files[i]))
                 continue;
             const std::string image = Message(results[i].report).substr(kMissingImage.size());
-            if (standIns.count(image) || MakeStandIn(image, sandbox.path))
+            if (standIns.count(image) || MakeStandIn(image, sandbox.Path()))
             {
                 standIns.insert(image);
                 again.push_back(i);
@@ -447,7 +429,7 @@ TEST(ImportCorpusTest, RealFilesImportOrEndWithAReportAndMatchTheirObjEnvelopes)
         std::vector<std::string> retry;
         for (std::size_t i : again)
             retry.push_back(files[i]);
-        const std::vector<ProbeResult> retried = RunProbes(retry, sandbox.path);
+        const std::vector<ProbeResult> retried = RunProbes(retry, sandbox.Path());
         for (std::size_t k = 0; k < again.size(); ++k)
         {
             // The same image again means the stand-in did not load: keep the report.

@@ -3,6 +3,7 @@
 
 #include "tests/fbx/FBXTestSupport.h"
 #include "tests/support/GLContext.h"
+#include "tests/support/TempFolder.h"
 
 #include <IL/il.h>
 
@@ -34,29 +35,18 @@ void Put32(std::string& out, std::uint32_t v)
 // Removes the sandbox when the process ends, files first: it holds two levels at most.
 struct Sandbox
 {
-    std::string path;
+    TempFolder folder{"import_test_"};
+    const std::string& path = folder.Path();
 
     Sandbox()
     {
-        char pattern[] = "/tmp/import_test_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made)
+        if (!folder.Ok())
             return;
-        path = made;
         mkdir((path + "/Textures").c_str(), 0755);
         for (const char* flare : {"Halo3", "BigGlow3", "HardGlow2", "Streaks4"})
             WriteSolidBmp(path + "/Textures/" + flare + ".bmp", 4, 4, 255, 255, 255);
         WriteSolidBmp(path + "/Textures/import_red.bmp", 2, 2, 255, 0, 0);
         WriteSolidBmp(path + "/Textures/import_green.bmp", 2, 2, 0, 255, 0);
-    }
-
-    ~Sandbox()
-    {
-        if (!path.empty())
-        {
-            const std::string command = "rm -rf '" + path + "'";
-            [[maybe_unused]] const int status = std::system(command.c_str());
-        }
     }
 };
 } // namespace
