@@ -6,8 +6,9 @@ set -euo pipefail
 build=(build-essential cmake pkg-config libglut-dev libglu1-mesa-dev libgl-dev libdevil-dev zlib1g-dev
        libdeflate-dev libx11-dev libegl-dev libgl1-mesa-dri libegl-mesa0)
 # llvm brings llvm-symbolizer: without it the fuzz run's sanitizer reports show bare addresses.
-test=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick xserver-xorg-core
-      xserver-xorg-video-dummy assimp-testmodels libassimp-dev clang libclang-rt-14-dev llvm clang-format)
+test=(libgtest-dev libgmock-dev libbenchmark-dev libxdamage-dev xvfb xauth xdotool x11-utils imagemagick
+      xserver-xorg-core xserver-xorg-video-dummy assimp-testmodels libassimp-dev clang libclang-rt-14-dev llvm
+      clang-format)
 
 case "${1:-}" in
     play) wanted=("${build[@]}") ;;

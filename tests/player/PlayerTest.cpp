@@ -3,22 +3,26 @@
 // switch there, so the game plays in a 1280x768 window at the top left) and under Xorg with the dummy
 // driver (a real switch to the full-screen mode 1280x768); one also on a larger screen that offers
 // that mode.
-#include "tests/player/XHarness.h"
+#include "tests/player/GameSession.h"
 #include "tests/support/Prerequisites.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
-constexpr int kWidth = 1280;
-constexpr int kHeight = 768;
+using testing::AssertionFailure;
+using testing::AssertionResult;
+using testing::AssertionSuccess;
+
+constexpr int kWidth = kGameWidth;
+constexpr int kHeight = kGameHeight;
 const Rgb kClearColour = {26, 26, 51}; // glClearColor(0.1, 0.1, 0.2)
 const Rgb kBlack = {0, 0, 0};
+// Frames after which a picture that should stay as it is has had every chance to change.
+constexpr int kFramesToSettle = 30;
 
 // Screen rows counted from the top; the game places its boxes from the bottom (GL window coordinates).
 int Row(int glY)
@@ -35,73 +39,25 @@ int CountInPointsBoxStrip(const Image& shot, Rgb colour, int tol)
 }
 constexpr int kPointsBoxStripPixels = (588 - 492) * 6;
 
-class GameSession
+// Waits until the view has come to rest: two pictures with frames drawn between them alike but for
+// the wolf's steps. The last of them in *rest.
+AssertionResult WaitUntilAtRest(GameSession& session, const std::string& step, Image* rest)
 {
-public:
-    GameSession(XServerKind kind, const std::string& workDir = REPO_ROOT)
-        : server(new XServer(kind))
-        , logPath(ShotDir() + "/" + TestFileName() + ".log")
-    {
-        if (server->Ok())
-            game.reset(new ChildProcess({SHEEPMAZE_PATH}, workDir, server->Display(), logPath));
-    }
-
-    bool Ok() const { return server->Ok() && game; }
-    std::string Error() const { return server->Ok() ? "" : server->Error(); }
-    const std::string& Display() const { return server->Display(); }
-
-    // Waits until most of the 1280x768 at the screen's top left (what the monitor shows in game mode)
-    // shows something other than black: the game draws.
-    bool WaitUntilShown(double timeoutSeconds = 60.0)
-    {
-        for (int waited = 0; waited < timeoutSeconds * 1000; waited += 250)
+    Image previous = session.Shot(step);
+    return WaitUntil(
+        [&]() -> AssertionResult
         {
-            Image shot = Screenshot(Display());
-            if (!shot.Empty() && shot.CountNear(0, 0, kWidth, kHeight, kBlack, 0) < kWidth * kHeight / 2)
-            {
-                Pause(500);
-                return true;
-            }
-            if (!game->Running())
-                return false;
-            Pause(250);
-        }
-        return false;
-    }
-
-    Image Shot(const std::string& step)
-    {
-        return Screenshot(Display(), ShotDir() + "/" + TestFileName() + "-" + step + ".ppm");
-    }
-
-    int Xdo(const std::vector<std::string>& args)
-    {
-        std::vector<std::string> argv = {"xdotool"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return RunCommand(argv, Display());
-    }
-
-    // Holds a key for the given time, then lets it go.
-    void Hold(const std::string& key, int ms)
-    {
-        Xdo({"keydown", key});
-        Pause(ms);
-        Xdo({"keyup", key});
-    }
-
-    // ESC, then the exit status (-1 if the game did not end within the timeout).
-    int Quit()
-    {
-        Xdo({"key", "Escape"});
-        return game->Wait(30.0);
-    }
-
-    std::string Log() const { return ReadText(logPath); }
-
-    std::unique_ptr<XServer> server;
-    std::unique_ptr<ChildProcess> game;
-    std::string logPath;
-};
+            AssertionResult drawn = session.WaitFrames();
+            if (!drawn)
+                return drawn;
+            *rest = session.Shot(step);
+            const int changed = rest->CountDifferent(previous, 24);
+            previous = *rest;
+            if (changed < kWidth * kHeight / 50)
+                return AssertionSuccess();
+            return AssertionFailure() << changed << " pixels changed between the last two pictures";
+        });
+}
 
 struct ServerRow
 {
@@ -123,18 +79,19 @@ protected:
         ASSERT_EQ(0, stat(REPO_ROOT "/Models/labyrinth_level_1.fbx", &st))
             << "the game's models are not in " REPO_ROOT "/Models";
         session.reset(new GameSession(GetParam().kind));
-        if (!session->server->Ok())
+        if (!session->ServerUp())
         {
             if (GetParam().kind != XServerKind::Xvfb && geteuid() != 0)
                 GTEST_SKIP() << session->Error();
             FAIL_OR_SKIP_WITHOUT(session->Error());
         }
-        ASSERT_TRUE(session->WaitUntilShown()) << session->Log();
+        ASSERT_TRUE(session->Ok()) << session->Error();
+        ASSERT_TRUE(session->WaitUntilShown());
     }
 
     void TearDown() override
     {
-        if (session && session->game && session->game->Running())
+        if (session && session->Ok() && session->Game().Running())
         {
             int status = session->Quit();
             EXPECT_EQ(0, status) << "ESC did not end the game with status 0\n" << session->Log();
@@ -151,12 +108,24 @@ protected:
 // game mode cleanly.
 TEST_P(PlayerTest, FillsTheScreenAndEscapeEndsWithStatusZero)
 {
-    Image shot = session->Shot("start");
-    ASSERT_EQ(kWidth, shot.width);
-    // The "Punkte: " box, translucent over the background: darker than the clear colour, not black.
-    EXPECT_GT(CountInPointsBoxStrip(shot, {8, 8, 15}, 4), kPointsBoxStripPixels / 2);
-    // Left of and above the box the scene shows (the clear colour at the top edge of the follow view).
-    EXPECT_GT(shot.CountNear(300, 0, 480, 8, kClearColour, 2), 180 * 8 / 2);
+    EXPECT_TRUE(session->WaitForShot("start",
+                                     [](const Image& shot) -> AssertionResult
+                                     {
+                                         if (shot.width != kWidth)
+                                             return AssertionFailure()
+                                                    << "a screen " << shot.width << " wide";
+                                         // The "Punkte: " box, translucent over the background: darker than
+                                         // the clear colour, not black.
+                                         const int box = CountInPointsBoxStrip(shot, {8, 8, 15}, 4);
+                                         // Left of and above the box the scene shows (the clear colour at the
+                                         // top edge of the view).
+                                         const int clear = shot.CountNear(300, 0, 480, 8, kClearColour, 2);
+                                         if (box > kPointsBoxStripPixels / 2 && clear > 180 * 8 / 2)
+                                             return AssertionSuccess();
+                                         return AssertionFailure()
+                                                << box << " pixels of the points box, " << clear
+                                                << " of the clear colour above the view";
+                                     }));
 
     EXPECT_EQ(std::string::npos, session->Log().find("failed to change screen settings")) << session->Log();
     std::string window;
@@ -174,35 +143,32 @@ TEST_P(PlayerTest, FillsTheScreenAndEscapeEndsWithStatusZero)
 TEST_P(PlayerTest, HoldingWMovesTheView)
 {
     Image before = session->Shot("before");
+    // What the wolf alone changes while nothing is pressed for as long as 'w' is held below.
     Pause(1000);
+    ASSERT_TRUE(session->WaitFrames());
     Image idle = session->Shot("idle");
-    session->Hold("w", 1000);
-    // On a loaded machine the game can be a slow frame or two behind the key-up, and the shot taken at
-    // once may still show the last steps: wait until the view comes to rest, which it does only if the
-    // release stopped the sheep (or a wall did).
-    Image walked = session->Shot("walked");
-    bool atRest = false;
-    for (int tries = 0; tries < 16 && !atRest; ++tries)
-    {
-        Pause(250);
-        Image next = session->Shot("walked");
-        atRest = next.CountDifferent(walked, 24) < kWidth * kHeight / 50;
-        walked = next;
-    }
-    EXPECT_TRUE(atRest) << "the view was still changing 4 s after the key-up";
+    ASSERT_TRUE(session->Hold("w", 1000));
+    // The view comes to rest only if the release stopped the sheep (or a wall did).
+    Image walked;
+    ASSERT_TRUE(WaitUntilAtRest(*session, "walked", &walked)) << "after the key-up";
     int idleChange = idle.CountDifferent(before, 24);
     int walkChange = walked.CountDifferent(idle, 24);
     EXPECT_GT(walkChange, kWidth * kHeight / 10);
     EXPECT_GT(walkChange, 3 * idleChange);
     // Released, the view stays where the sheep stopped.
-    Pause(500);
+    ASSERT_TRUE(session->WaitFrames(kFramesToSettle));
     Image after = session->Shot("after");
     EXPECT_LT(after.CountDifferent(walked, 24), walkChange / 3);
     // It stopped because the key was let go, not at a wall: walking on still changes the view.
-    session->Hold("w", 1000);
-    Pause(500);
-    Image onward = session->Shot("onward");
-    EXPECT_GT(onward.CountDifferent(after, 24), kWidth * kHeight / 10);
+    ASSERT_TRUE(session->Hold("w", 1000));
+    EXPECT_TRUE(session->WaitForShot("onward",
+                                     [&](const Image& onward) -> AssertionResult
+                                     {
+                                         const int changed = onward.CountDifferent(after, 24);
+                                         if (changed > kWidth * kHeight / 10)
+                                             return AssertionSuccess();
+                                         return AssertionFailure() << changed << " pixels changed";
+                                     }));
 }
 
 // Holding 'm' looks straight down on the whole maze from a fixed place: turning the sheep meanwhile
@@ -211,21 +177,34 @@ TEST_P(PlayerTest, HoldingWMovesTheView)
 TEST_P(PlayerTest, HoldingMShowsTheMazeFromAbove)
 {
     Image follow = session->Shot("follow");
-    session->Xdo({"keydown", "m"});
-    Pause(700);
-    Image map = session->Shot("map");
-    session->Xdo({"key", "d"});
-    Pause(500);
+    ASSERT_TRUE(session->Press("m"));
+    Image map;
+    EXPECT_TRUE(session->WaitForShot(
+        "map",
+        [&](const Image& shot) -> AssertionResult
+        {
+            const int changed = shot.CountDifferent(follow, 24);
+            if (changed > kWidth * kHeight / 4)
+                return AssertionSuccess();
+            return AssertionFailure() << changed << " pixels changed";
+        },
+        &map));
+    ASSERT_TRUE(session->Key("d"));
     Image mapTurned = session->Shot("map-turned");
-    session->Xdo({"keyup", "m"});
-    Pause(700);
-    Image back = session->Shot("back");
-    int mapChange = map.CountDifferent(follow, 24);
-    EXPECT_GT(mapChange, kWidth * kHeight / 4);
     EXPECT_LT(mapTurned.CountDifferent(map, 24), kWidth * kHeight / 100);
+    ASSERT_TRUE(session->Release("m"));
     // Back in the follow view, which now looks along the turned sheep's heading.
-    EXPECT_GT(back.CountDifferent(map, 24), kWidth * kHeight / 4);
-    EXPECT_GT(back.CountDifferent(follow, 24), kWidth * kHeight / 10);
+    EXPECT_TRUE(
+        session->WaitForShot("back",
+                             [&](const Image& back) -> AssertionResult
+                             {
+                                 const int fromMap = back.CountDifferent(map, 24);
+                                 const int fromFollow = back.CountDifferent(follow, 24);
+                                 if (fromMap > kWidth * kHeight / 4 && fromFollow > kWidth * kHeight / 10)
+                                     return AssertionSuccess();
+                                 return AssertionFailure() << fromMap << " pixels differ from the map, "
+                                                           << fromFollow << " from the first view";
+                             }));
 }
 
 // Holding 'd' turns the sheep once, however long the key auto-repeats: each of six holds of 1.2 s (the
@@ -238,8 +217,7 @@ TEST_P(PlayerTest, HoldingDTurnsOnce)
     for (int quarter = 0; quarter < 4; ++quarter)
     {
         views.push_back(session->Shot("view" + std::to_string(quarter)));
-        session->Xdo({"key", "d"});
-        Pause(500);
+        ASSERT_TRUE(session->Key("d"));
     }
     for (int a = 0; a < 4; ++a)
         for (int b = a + 1; b < 4; ++b)
@@ -247,8 +225,7 @@ TEST_P(PlayerTest, HoldingDTurnsOnce)
                 << "views " << a << " and " << b << " look alike";
     for (int hold = 1; hold <= 6; ++hold)
     {
-        session->Hold("d", 1200);
-        Pause(500);
+        ASSERT_TRUE(session->Hold("d", 1200));
         Image shot = session->Shot("hold" + std::to_string(hold));
         int nearest = 0;
         for (int quarter = 1; quarter < 4; ++quarter)
@@ -257,12 +234,10 @@ TEST_P(PlayerTest, HoldingDTurnsOnce)
         EXPECT_EQ(hold % 4, nearest) << "after hold " << hold << " the view is " << nearest * 90
                                      << " degrees from the start, not " << (hold % 4) * 90;
         // Go on from where the sheep really is, so one extra turn fails one hold, not all that follow.
-        if (nearest != hold % 4)
-            for (int fix = 0; fix < (hold % 4 - nearest + 4) % 4; ++fix)
-            {
-                session->Xdo({"key", "d"});
-                Pause(300);
-            }
+        for (int fix = 0; fix < (hold % 4 - nearest + 4) % 4; ++fix)
+        {
+            ASSERT_TRUE(session->Key("d"));
+        }
     }
 }
 
@@ -271,25 +246,48 @@ TEST_P(PlayerTest, HoldingDTurnsOnce)
 TEST_P(PlayerTest, F3DrawsOutlines)
 {
     Image filled = session->Shot("filled");
-    session->Xdo({"key", "F3"});
-    Pause(600);
-    Image lines = session->Shot("lines");
-    int filledClear = filled.CountNear(0, 0, kWidth, kHeight, kClearColour, 2);
-    int linesClear = lines.CountNear(0, 0, kWidth, kHeight, kClearColour, 2);
-    EXPECT_GT(linesClear, filledClear + kWidth * kHeight / 10);
-    // The box's inside is no longer darkened.
-    EXPECT_LT(CountInPointsBoxStrip(lines, {8, 8, 15}, 4), kPointsBoxStripPixels / 4);
+    const int filledClear = filled.CountNear(0, 0, kWidth, kHeight, kClearColour, 2);
     // The message box at the top left (text from x 20, baseline 738): white text pixels there.
-    EXPECT_GT(lines.CountNear(20, Row(752), 150, Row(734), {255, 255, 255}, 10), 20);
-    Pause(2500);
-    Image later = session->Shot("message-gone");
-    EXPECT_EQ(0, later.CountNear(20, Row(752), 150, Row(734), {255, 255, 255}, 10));
+    auto messagePixels = [](const Image& shot) {
+        return shot.CountNear(20, Row(752), 150, Row(734), {255, 255, 255}, 10);
+    };
+    ASSERT_TRUE(session->Key("F3"));
+    EXPECT_TRUE(session->WaitForShot("lines",
+                                     [&](const Image& lines) -> AssertionResult
+                                     {
+                                         const int clear =
+                                             lines.CountNear(0, 0, kWidth, kHeight, kClearColour, 2);
+                                         // The box's inside is no longer darkened.
+                                         const int box = CountInPointsBoxStrip(lines, {8, 8, 15}, 4);
+                                         const int message = messagePixels(lines);
+                                         if (clear > filledClear + kWidth * kHeight / 10 &&
+                                             box < kPointsBoxStripPixels / 4 && message > 20)
+                                             return AssertionSuccess();
+                                         return AssertionFailure()
+                                                << clear << " pixels of the clear colour (" << filledClear
+                                                << " filled), " << box << " of the darkened box, " << message
+                                                << " of the message";
+                                     }));
+    EXPECT_TRUE(session->WaitForShot("message-gone",
+                                     [&](const Image& later) -> AssertionResult
+                                     {
+                                         if (messagePixels(later) == 0)
+                                             return AssertionSuccess();
+                                         return AssertionFailure()
+                                                << messagePixels(later) << " message pixels";
+                                     }));
 
-    session->Xdo({"key", "F3"});
-    Pause(600);
-    Image refilled = session->Shot("refilled");
-    EXPECT_LT(refilled.CountNear(0, 0, kWidth, kHeight, kClearColour, 2),
-              filledClear + kWidth * kHeight / 20);
+    ASSERT_TRUE(session->Key("F3"));
+    EXPECT_TRUE(session->WaitForShot("refilled",
+                                     [&](const Image& refilled) -> AssertionResult
+                                     {
+                                         const int clear =
+                                             refilled.CountNear(0, 0, kWidth, kHeight, kClearColour, 2);
+                                         if (clear < filledClear + kWidth * kHeight / 20)
+                                             return AssertionSuccess();
+                                         return AssertionFailure() << clear << " pixels of the clear colour ("
+                                                                   << filledClear << " before F3)";
+                                     }));
 }
 
 // F9 switches blending off: the text boxes turn opaque black.
@@ -297,10 +295,16 @@ TEST_P(PlayerTest, F9MakesTheTextBoxesOpaque)
 {
     Image blended = session->Shot("blended");
     EXPECT_LT(CountInPointsBoxStrip(blended, kBlack, 0), kPointsBoxStripPixels / 2);
-    session->Xdo({"key", "F9"});
-    Pause(600);
-    Image opaque = session->Shot("opaque");
-    EXPECT_GT(CountInPointsBoxStrip(opaque, kBlack, 0), kPointsBoxStripPixels * 95 / 100);
+    ASSERT_TRUE(session->Key("F9"));
+    EXPECT_TRUE(session->WaitForShot("opaque",
+                                     [](const Image& opaque) -> AssertionResult
+                                     {
+                                         const int black = CountInPointsBoxStrip(opaque, kBlack, 0);
+                                         if (black > kPointsBoxStripPixels * 95 / 100)
+                                             return AssertionSuccess();
+                                         return AssertionFailure() << black << " of " << kPointsBoxStripPixels
+                                                                   << " box pixels opaque black";
+                                     }));
 }
 
 // Game mode on a 1920x1080 screen that also offers 1280x768: the monitor shows the screen's top-left
@@ -320,7 +324,7 @@ TEST(PlayerLargeScreenTest, GameModeFillsWhatTheMonitorShows)
     {
         GameSession small(XServerKind::XorgDummy);
         ASSERT_TRUE(small.Ok()) << small.Error();
-        ASSERT_TRUE(small.WaitUntilShown()) << small.Log();
+        ASSERT_TRUE(small.WaitUntilShown());
         expected = small.Shot("expected");
         EXPECT_EQ(0, small.Quit()) << small.Log();
     }
@@ -328,30 +332,47 @@ TEST(PlayerLargeScreenTest, GameModeFillsWhatTheMonitorShows)
 
     GameSession large(XServerKind::XorgDummyLarge);
     ASSERT_TRUE(large.Ok()) << large.Error();
-    ASSERT_TRUE(large.WaitUntilShown()) << large.Log();
-    Image screen = large.Shot("start");
-    ASSERT_EQ(1920, screen.width);
-    ASSERT_EQ(1080, screen.height);
-    Image monitor = screen.Crop(0, 0, kWidth, kHeight);
+    ASSERT_TRUE(large.WaitUntilShown());
+    Image monitor;
     // Drawn for the whole screen instead, the view moves right and down and most pixels change.
-    EXPECT_LT(monitor.CountDifferent(expected, 24), kWidth * kHeight / 20);
-    EXPECT_GT(CountInPointsBoxStrip(monitor, {8, 8, 15}, 4), kPointsBoxStripPixels / 2);
+    EXPECT_TRUE(large.WaitForShot("start",
+                                  [&](const Image& screen) -> AssertionResult
+                                  {
+                                      if (screen.width != 1920 || screen.height != 1080)
+                                          return AssertionFailure()
+                                                 << "a screen of " << screen.width << "x" << screen.height;
+                                      monitor = screen.Crop(0, 0, kWidth, kHeight);
+                                      const int changed = monitor.CountDifferent(expected, 24);
+                                      const int box = CountInPointsBoxStrip(monitor, {8, 8, 15}, 4);
+                                      if (changed < kWidth * kHeight / 20 && box > kPointsBoxStripPixels / 2)
+                                          return AssertionSuccess();
+                                      return AssertionFailure()
+                                             << changed << " pixels unlike the small screen's, " << box
+                                             << " of the points box";
+                                  }));
+    ASSERT_FALSE(monitor.Empty());
 
     // The frame-rate box: its translucent black darkens the scene above the digits (baseline at 50,
     // box from x 1130, glyphs about 12 pixels high, the box 20 above the baseline).
-    large.Xdo({"key", "F2"});
-    Pause(600);
-    Image withFps = large.Shot("fps").Crop(0, 0, kWidth, kHeight);
-    int darkened = 0;
-    for (int y = Row(69); y <= Row(64); ++y)
-        for (int x = 1134; x < 1170; ++x)
-        {
-            Rgb before = monitor.At(x, y);
-            Rgb after = withFps.At(x, y);
-            if (after.r + after.g + after.b < (before.r + before.g + before.b) / 2 + 12)
-                ++darkened;
-        }
-    EXPECT_GT(darkened, 36 * 6 * 3 / 4);
+    ASSERT_TRUE(large.Key("F2"));
+    EXPECT_TRUE(large.WaitForShot("fps",
+                                  [&](const Image& screen) -> AssertionResult
+                                  {
+                                      const Image withFps = screen.Crop(0, 0, kWidth, kHeight);
+                                      int darkened = 0;
+                                      for (int y = Row(69); y <= Row(64); ++y)
+                                          for (int x = 1134; x < 1170; ++x)
+                                          {
+                                              Rgb before = monitor.At(x, y);
+                                              Rgb after = withFps.At(x, y);
+                                              if (after.r + after.g + after.b <
+                                                  (before.r + before.g + before.b) / 2 + 12)
+                                                  ++darkened;
+                                          }
+                                      if (darkened > 36 * 6 * 3 / 4)
+                                          return AssertionSuccess();
+                                      return AssertionFailure() << darkened << " pixels of the box darkened";
+                                  }));
 
     EXPECT_EQ(0, large.Quit()) << large.Log();
 }
@@ -382,17 +403,16 @@ TEST_P(PlayerErrorTest, MissingModelShowsTheErrorBox)
         symlink((std::string(REPO_ROOT "/Models/") + model).c_str(), (dir + "/Models/" + model).c_str());
 
     GameSession broken(GetParam().kind, dir);
-    if (!broken.server->Ok())
+    if (!broken.ServerUp())
         FAIL_OR_SKIP_WITHOUT(broken.Error());
-    std::string window;
-    RunCommand({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^ERROR$"}, broken.Display(),
-               &window, 30.0);
+    const std::string window = broken.WaitForWindow("ERROR");
     EXPECT_FALSE(window.empty()) << "no ERROR box\n" << broken.Log();
-    Pause(300);
-    broken.Shot("box");
-    EXPECT_TRUE(broken.game->Running()) << "the process ended before the box was dismissed";
+    // Drawn, and drawn again on request: the box is up and waiting, and the process with it.
+    EXPECT_TRUE(
+        ExposeAndWaitUntilDrawn(broken.Display(), window, ShotDir() + "/" + TestFileName() + "-box.ppm"));
+    EXPECT_TRUE(broken.Game().Running()) << "the process ended before the box was dismissed";
     broken.Xdo({"key", "Return"});
-    EXPECT_EQ(0, broken.game->Wait(20.0)) << broken.Log();
+    EXPECT_EQ(0, broken.Game().Wait(kDeadlineSeconds)) << broken.Log();
 
     for (const char* model : {"schafprot.fbx", "wolfprot.fbx", "mine.fbx", "labyrinth_level_2.fbx"})
         unlink((dir + "/Models/" + model).c_str());

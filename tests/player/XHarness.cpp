@@ -16,6 +16,10 @@
 #include <thread>
 #include <unistd.h>
 
+// Xlib's macros (None, Bool, Status) must not meet GoogleTest's names: after every other header.
+#include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
+
 namespace
 {
 using Clock = std::chrono::steady_clock;
@@ -88,6 +92,122 @@ std::string MakeTempDir(const char* stem)
 void Pause(int ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+testing::AssertionResult WaitUntil(const std::function<testing::AssertionResult()>& check,
+                                   double timeoutSeconds, const std::function<bool()>& hopeless)
+{
+    Clock::time_point start = Clock::now();
+    for (;;)
+    {
+        testing::AssertionResult result = check();
+        if (result)
+            return result;
+        if (hopeless && hopeless())
+            return result;
+        if (SecondsSince(start) > timeoutSeconds)
+            return testing::AssertionFailure()
+                   << "not so after " << SecondsSince(start) << " s; last seen: " << result.message();
+        Pause(20);
+    }
+}
+
+struct FrameWatcher::Connection
+{
+    Display* dpy = nullptr;
+    Damage damage = 0;
+    int eventBase = 0;
+
+    // Takes the reports that have arrived; each is answered by emptying the damage, so that the next
+    // change of the screen sends a new one.
+    int Drain()
+    {
+        int reports = 0;
+        while (XPending(dpy) > 0)
+        {
+            XEvent event;
+            XNextEvent(dpy, &event);
+            if (event.type == eventBase + XDamageNotify)
+            {
+                XDamageSubtract(dpy, damage, 0, 0);
+                ++reports;
+            }
+        }
+        // Emptied before the caller goes on: a change that the caller makes next (or waits for) must
+        // find the damage empty and send its own report.
+        if (reports > 0)
+            XSync(dpy, False);
+        return reports;
+    }
+};
+
+FrameWatcher::FrameWatcher(const std::string& display)
+    : x(new Connection)
+{
+    x->dpy = XOpenDisplay(display.c_str());
+    if (!x->dpy)
+    {
+        error = "cannot open display " + display;
+        return;
+    }
+    int errorBase = 0;
+    if (!XDamageQueryExtension(x->dpy, &x->eventBase, &errorBase))
+    {
+        error = "the X server at " + display + " has no DAMAGE extension";
+        XCloseDisplay(x->dpy);
+        x->dpy = nullptr;
+        return;
+    }
+    x->damage = XDamageCreate(x->dpy, DefaultRootWindow(x->dpy), XDamageReportNonEmpty);
+    Restart();
+}
+
+FrameWatcher::~FrameWatcher()
+{
+    if (x->dpy)
+    {
+        XDamageDestroy(x->dpy, x->damage);
+        XCloseDisplay(x->dpy);
+    }
+}
+
+bool FrameWatcher::Ok() const
+{
+    return x->dpy != nullptr;
+}
+
+void FrameWatcher::Restart()
+{
+    if (!x->dpy)
+        return;
+    // The round trip brings every report the server sent until then; answering them leaves the damage
+    // empty, so a report after this one is about a new change.
+    XSync(x->dpy, False);
+    x->Drain();
+    count = 0;
+}
+
+int FrameWatcher::Count()
+{
+    if (x->dpy)
+        count += x->Drain();
+    return count;
+}
+
+bool FrameWatcher::WaitFor(int frames, double timeoutSeconds)
+{
+    if (!x->dpy)
+        return false;
+    Clock::time_point start = Clock::now();
+    while (Count() < frames)
+    {
+        double left = timeoutSeconds - SecondsSince(start);
+        if (left <= 0)
+            return false;
+        pollfd p = {ConnectionNumber(x->dpy), POLLIN, 0};
+        poll(&p, 1, left < 0.1 ? 1 + int(left * 1000) : 100);
+    }
+    return true;
 }
 
 XServer::XServer(XServerKind kind)
@@ -394,6 +514,44 @@ Image WindowShot(const std::string& display, const std::string& window, const st
         }
     }
     return image;
+}
+
+testing::AssertionResult WaitUntilDrawn(const std::string& display, const std::string& window,
+                                        const std::string& savePath, Image* shot)
+{
+    Image last;
+    testing::AssertionResult drawn = WaitUntil(
+        [&]
+        {
+            last = WindowShot(display, window, savePath);
+            if (last.Empty())
+                return testing::AssertionFailure() << "no picture of window " << window;
+            const int white = last.CountNear(0, 0, last.width, last.height, {255, 255, 255}, 0);
+            if (white < last.width * last.height)
+                return testing::AssertionSuccess();
+            return testing::AssertionFailure() << "window " << window << " all white";
+        });
+    if (shot)
+        *shot = last;
+    return drawn;
+}
+
+testing::AssertionResult ExposeAndWaitUntilDrawn(const std::string& display, const std::string& window,
+                                                 const std::string& savePath, Image* shot)
+{
+    if (window.empty() || window.find_first_not_of("0123456789") != std::string::npos)
+        return testing::AssertionFailure() << "no window id: \"" << window << "\"";
+    Display* dpy = XOpenDisplay(display.c_str());
+    if (!dpy)
+        return testing::AssertionFailure() << "cannot open display " << display;
+    // A window that is gone is an error to report, not a reason for Xlib to end the test program.
+    XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    XClearArea(dpy, Window(std::stoul(window)), 0, 0, 0, 0, True);
+    // The clearing is done before the first picture is taken: a drawn one is the owner's answer.
+    XSync(dpy, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(dpy);
+    return WaitUntilDrawn(display, window, savePath, shot);
 }
 
 std::string ShotDir()

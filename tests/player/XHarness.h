@@ -3,9 +3,16 @@
 // with a deadline, keys through xdotool and screenshots read back through ImageMagick's import.
 #pragma once
 
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
+
+// The one bound for any wait on the game or the server: what is awaited comes within a second or two
+// on a quiet machine, so only a hang reaches it, even with every core busy.
+constexpr double kDeadlineSeconds = 60.0;
 
 enum class XServerKind
 {
@@ -97,6 +104,17 @@ Image Screenshot(const std::string& display, const std::string& savePath = "");
 // The same of one window, by its id (as xdotool prints it).
 Image WindowShot(const std::string& display, const std::string& window, const std::string& savePath = "");
 
+// For windows with a white background, as the fatal error box: waits until a picture of the window is
+// no longer all white, i.e. its owner has drawn it; that picture in *shot when given, also kept at
+// savePath when given.
+testing::AssertionResult WaitUntilDrawn(const std::string& display, const std::string& window,
+                                        const std::string& savePath = "", Image* shot = nullptr);
+// Clears such a window to its background, which sends its owner an Expose, then waits as above. Once
+// it is drawn again the owner has handled every event it had before, the Expose last: it is still up
+// and at work, and whatever input it got before did not end it.
+testing::AssertionResult ExposeAndWaitUntilDrawn(const std::string& display, const std::string& window,
+                                                 const std::string& savePath = "", Image* shot = nullptr);
+
 // Where screenshots of a test run are kept for a human to look at: $MAZE_SHOT_DIR when set,
 // else a folder under the system's temporary directory.
 std::string ShotDir();
@@ -105,5 +123,50 @@ std::string TestFileName();
 // The whole text of a file; "" when it cannot be read.
 std::string ReadText(const std::string& path);
 
-// Milliseconds of sleep.
+// Milliseconds of sleep: the length of an input (a key held), never a wait for what a test checks.
 void Pause(int ms);
+
+// Runs check until it holds or timeoutSeconds have passed; returns its last result, on failure with the
+// time waited in front of what it last said. The check itself says what it saw:
+//   EXPECT_TRUE(WaitUntil([&] { return count > 3 ? AssertionSuccess() : AssertionFailure() << count; }));
+// When hopeless is given and says so after a failed check (the process under test has ended, say),
+// the wait ends there.
+testing::AssertionResult WaitUntil(const std::function<testing::AssertionResult()>& check,
+                                   double timeoutSeconds = kDeadlineSeconds,
+                                   const std::function<bool()>& hopeless = nullptr);
+
+// Counts the pictures the X server shows: the DAMAGE extension on the root window reports each change of
+// the screen's contents, however many windows share the drawing. Reports coalesce and never split, so
+// that N of them prove at least N separate swaps (the game: about 70 reports a second at 83 frames).
+//
+// After an input that has returned (an xdotool run), Restart() forgets everything drawn up to then;
+// WaitFor(kFramesAfterInput) then returns once the frame in flight has been shown and at least one
+// whole frame after it, whose update read the input, has been drawn.
+class FrameWatcher
+{
+public:
+    explicit FrameWatcher(const std::string& display);
+    ~FrameWatcher();
+    FrameWatcher(const FrameWatcher&) = delete;
+    FrameWatcher& operator=(const FrameWatcher&) = delete;
+
+    bool Ok() const;
+    const std::string& Error() const { return error; }
+    // A round trip to the server, then every report that arrived is dropped: what the server drew
+    // before this call (and after every request of every client that it had handled) counts no more.
+    void Restart();
+    // Reports since the last Restart() (or since construction), reading those that have arrived.
+    int Count();
+    // Waits until Count() >= frames; false with Count() still short at the deadline.
+    bool WaitFor(int frames, double timeoutSeconds = kDeadlineSeconds);
+
+private:
+    struct Connection;
+    std::unique_ptr<Connection> x;
+    std::string error;
+    int count = 0;
+};
+
+// See FrameWatcher: the frame in flight, then one whose update read the input, then one more as a margin
+// (a swap that the server happened to report in two parts).
+constexpr int kFramesAfterInput = 3;

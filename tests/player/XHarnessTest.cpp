@@ -1,5 +1,5 @@
 // The harness itself: each kind of server comes up on a free display with the screen size the player
-// tests rely on, and goes away again.
+// tests rely on, and goes away again; the frame watcher counts what is drawn.
 #include "tests/player/XHarness.h"
 
 #include "tests/support/Prerequisites.h"
@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
+
+// Xlib's macros (None, Bool, Status) must not meet GoogleTest's names: after every other header.
+#include <X11/Xlib.h>
 
 TEST(XHarnessTest, ServersComeUpWithTheirScreenSizeAndStop)
 {
@@ -46,5 +49,51 @@ TEST(XHarnessTest, ServersComeUpWithTheirScreenSizeAndStop)
         errno = 0;
         EXPECT_NE(0, kill(pid, 0));
         EXPECT_EQ(ESRCH, errno) << "the server process is still there after it was stopped";
+    }
+}
+
+// The frame watcher on both kinds of server, with a window of another client drawn into as the game
+// draws into its own: each change that the watcher has seen before the next one is made counts once
+// (a report never splits, so counted reports prove as many pictures), and Restart() forgets what was
+// drawn before it.
+TEST(XHarnessTest, FrameWatcherCountsEachChangeOfAnotherClientsWindowOnce)
+{
+    for (XServerKind kind : {XServerKind::Xvfb, XServerKind::XorgDummy})
+    {
+        SCOPED_TRACE(kind == XServerKind::Xvfb ? "Xvfb" : "Xorg dummy");
+        XServer server(kind);
+        if (!server.Ok() && kind != XServerKind::Xvfb && geteuid() != 0)
+            continue; // only root may start Xorg
+        if (!server.Ok())
+            FAIL_OR_SKIP_WITHOUT(server.Error());
+        Display* dpy = XOpenDisplay(server.Display().c_str());
+        ASSERT_NE(nullptr, dpy);
+        const Window window = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 10, 10, 200, 100, 0,
+                                                  BlackPixel(dpy, 0), BlackPixel(dpy, 0));
+        XMapWindow(dpy, window);
+        const GC gc = XCreateGC(dpy, window, 0, nullptr);
+        XSync(dpy, False);
+
+        FrameWatcher frames(server.Display());
+        ASSERT_TRUE(frames.Ok()) << frames.Error();
+        // Changes before Restart(): one seen, one not yet read.
+        XFillRectangle(dpy, window, gc, 0, 0, 10, 10);
+        XSync(dpy, False);
+        ASSERT_TRUE(frames.WaitFor(1));
+        XFillRectangle(dpy, window, gc, 0, 0, 10, 10);
+        XSync(dpy, False);
+        frames.Restart();
+        EXPECT_EQ(0, frames.Count()) << "a change from before Restart() counted";
+
+        for (int change = 1; change <= 5; ++change)
+        {
+            XSetForeground(dpy, gc, change % 2 ? WhitePixel(dpy, 0) : BlackPixel(dpy, 0));
+            XFillRectangle(dpy, window, gc, 0, 0, 200, 100);
+            XSync(dpy, False);
+            ASSERT_TRUE(frames.WaitFor(change)) << "change " << change << ", counted " << frames.Count();
+            EXPECT_EQ(change, frames.Count()) << "one change reported more than once";
+        }
+        XFreeGC(dpy, gc);
+        XCloseDisplay(dpy);
     }
 }
