@@ -160,6 +160,16 @@ private:
     bool ReadElement(FBXRecord record, const char* directName, const char* indexName, FBXLayerElement<T>& e,
                      Convert convert);
 
+    // A list of reals in groups of N into `out`, each group made a value by `convert`, its memory
+    // charged. A record that holds no such list fails with the reason `malformed()` gives.
+    template <std::size_t N, class T, class Convert, class Malformed>
+    bool ReadGroups(FBXRecord record, std::vector<T>& out, Convert convert, Malformed malformed);
+
+    // ReadGroups for one compressed array of doubles, inflated straight into `out` and converted
+    // there, so that a large mesh's memory is touched once.
+    template <std::size_t N, class T, class Convert, class Malformed>
+    bool InflateAndWiden(FBXRecord record, std::vector<T>& out, Convert convert, Malformed malformed);
+
     // ---- Materials and textures ----
 
     const FBXMaterial* GetMaterial(std::uint32_t index);
@@ -186,7 +196,6 @@ private:
     // Lists of numbers as read from the document, kept between meshes so that each mesh does not
     // allocate its own.
     std::vector<double> scratchReals;
-    std::vector<int> scratchInts;
     fbxscene::FlatIndex ids;
     std::unordered_map<std::string, std::uint32_t> names;
     fbxscene::Links children;

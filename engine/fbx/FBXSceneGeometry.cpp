@@ -119,74 +119,13 @@ private:
     const double* reals = nullptr;
 };
 
-// The same for lists of indices: an array of int32 where it stands, anything else through ReadInts.
-class IntList
-{
-public:
-    bool Read(FBXRecord record, std::vector<int>& scratch)
-    {
-        if (record.ValueCount() == 1 && record.Value(0).type == FBXValueType::Array &&
-            record.Value(0).code == 'i')
-        {
-            count = record.Value(0).size;
-            return record.ArrayElements(elements);
-        }
-        elements = nullptr;
-        if (!record.ReadInts(scratch))
-        {
-            return false;
-        }
-        count = scratch.size();
-        ints = scratch.data();
-        return true;
-    }
-
-    std::size_t Size() const { return count; }
-    int operator[](std::size_t i) const
-    {
-        return elements ? Load<std::int32_t>(elements + i * sizeof(std::int32_t)) : ints[i];
-    }
-
-private:
-    std::size_t count = 0;
-    const unsigned char* elements = nullptr;
-    const int* ints = nullptr;
-};
-
-// Whether the record holds one compressed array of the given type code. Such arrays are inflated
-// straight into the scene's own vectors and converted where they land: large meshes are mostly
-// made of them, and a scratch block between would touch their memory twice.
-bool DeflatedArray(FBXRecord record, char code)
+// Whether the record holds one compressed array of doubles. Such arrays are inflated straight into
+// the scene's own vectors and converted where they land: large meshes are mostly made of them, and a
+// scratch block between would touch their memory twice.
+bool DeflatedDoubles(FBXRecord record)
 {
     return record.ValueCount() == 1 && record.Value(0).type == FBXValueType::Array &&
-           record.Value(0).deflated && record.Value(0).code == code;
-}
-
-// Inflates an array of doubles, N to a value, into `out` as stored, then widens it in place from
-// the back: value i's doubles stand at byte i * N * 8, at or before the place of value i, so each
-// is read whole before its place is written, and no value still to be read lies under it.
-template <std::size_t N, class T> bool InflateDoubles(FBXRecord record, std::vector<T>& out)
-{
-    static_assert(sizeof(T) >= N * sizeof(double) && std::is_trivially_copyable<T>::value,
-                  "the values must be at least as wide as their doubles");
-    out.resize(record.Value(0).size / N);
-    if (!record.CopyArray(out.data()))
-    {
-        out.clear();
-        return false;
-    }
-    return true;
-}
-
-template <std::size_t N, class T, class Convert> void WidenDoubles(std::vector<T>& out, Convert convert)
-{
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(out.data());
-    for (std::size_t i = out.size(); i-- > 0;)
-    {
-        double v[N];
-        std::memcpy(v, bytes + i * N * sizeof(double), sizeof v);
-        out[i] = convert(v);
-    }
+           record.Value(0).deflated && record.Value(0).code == 'd';
 }
 
 } // namespace
@@ -194,106 +133,56 @@ template <std::size_t N, class T, class Convert> void WidenDoubles(std::vector<T
 bool FBXSceneBuilder::ReadGeometry(FBXRecord record, FBXGeometry& g)
 {
     FBXRecord vertices = record.Find("Vertices");
-    if (vertices && DeflatedArray(vertices, 'd') && vertices.Value(0).size % 3 == 0)
+    auto point = [](const double* v) { return Vector4(v[0], v[1], v[2], 1.0); };
+    auto notPoints = [] { return std::string("mesh Vertices is not a list of points"); };
+    if (vertices && !ReadGroups<3>(vertices, g.controlPoints, point, notPoints))
     {
-        if (!InflateDoubles<3>(vertices, g.controlPoints))
-        {
-            return Error("mesh Vertices is not a list of points");
-        }
-        if (!Charge(g.controlPoints.size() * sizeof(Vector4)))
-        {
-            return false;
-        }
-        WidenDoubles<3>(g.controlPoints, [](const double* v) { return Vector4(v[0], v[1], v[2], 1.0); });
-    }
-    else if (vertices)
-    {
-        RealList reals;
-        if (!reals.Read(vertices, scratchReals) || reals.Size() % 3 != 0)
-        {
-            return Error("mesh Vertices is not a list of points");
-        }
-        if (!Charge(reals.Size() / 3 * sizeof(Vector4)))
-        {
-            return false;
-        }
-        g.controlPoints.reserve(reals.Size() / 3);
-        reals.ForEachGroup<3>([&](const double* v) { g.controlPoints.emplace_back(v[0], v[1], v[2], 1.0); });
+        return false;
     }
     FBXRecord indices = record.Find("PolygonVertexIndex");
-    const int pointCount = static_cast<int>(g.controlPoints.size());
-    // Corner k of the file is at(k): a negative entry closes its polygon and stands for index -v - 1.
-    // store(k, point) puts the corner's point into the corner list; entry k is read before it is
-    // stored, so at(k) may read that list itself.
-    auto splitPolygons = [&](std::size_t corners, auto at, auto store)
-    {
-        if (!Charge(corners * 2 * sizeof(int)))
-        {
-            return false;
-        }
-        std::size_t closed = 0;
-        for (std::size_t k = 0; k < corners; ++k)
-        {
-            closed += at(k) < 0 ? 1 : 0;
-        }
-        g.polygonStarts.reserve(closed + 2);
-        g.polygonStarts.push_back(0);
-        for (std::size_t k = 0; k < corners; ++k)
-        {
-            const int v = at(k);
-            const int point = v < 0 ? ~v : v;
-            if (point >= pointCount)
-            {
-                return Error("mesh polygon corner " + std::to_string(k) + " names control point " +
-                             std::to_string(point) + " of " + std::to_string(pointCount));
-            }
-            store(k, point);
-            if (v < 0)
-            {
-                g.polygonStarts.push_back(static_cast<int>(k + 1));
-            }
-        }
-        // A list that does not end with a negative entry leaves its last polygon open: close it.
-        if (g.polygonStarts.back() != static_cast<int>(corners))
-        {
-            g.polygonStarts.push_back(static_cast<int>(corners));
-        }
-        return true;
-    };
     if (!indices)
     {
         g.polygonStarts.push_back(0);
+        return ReadLayers(record, g);
     }
-    else if (DeflatedArray(indices, 'i'))
+    if (!indices.ReadInts(g.cornerPoints))
     {
-        // Inflated into the corner list itself, then made into corners and polygon starts there.
-        const std::size_t corners = indices.Value(0).size;
-        g.cornerPoints.resize(corners);
-        if (!indices.CopyArray(g.cornerPoints.data()))
+        return Error("mesh PolygonVertexIndex is not a list of indices");
+    }
+    // The file's entries become corners in place: a negative entry closes its polygon and stands
+    // for point -v - 1.
+    const std::size_t corners = g.cornerPoints.size();
+    if (!Charge(corners * 2 * sizeof(int)))
+    {
+        return false;
+    }
+    std::size_t closed = 0;
+    for (std::size_t k = 0; k < corners; ++k)
+    {
+        closed += g.cornerPoints[k] < 0 ? 1 : 0;
+    }
+    g.polygonStarts.reserve(closed + 2);
+    g.polygonStarts.push_back(0);
+    const int pointCount = static_cast<int>(g.controlPoints.size());
+    for (std::size_t k = 0; k < corners; ++k)
+    {
+        const int v = g.cornerPoints[k];
+        const int point = v < 0 ? ~v : v;
+        if (point >= pointCount)
         {
-            return Error("mesh PolygonVertexIndex is not a list of indices");
+            return Error("mesh polygon corner " + std::to_string(k) + " names control point " +
+                         std::to_string(point) + " of " + std::to_string(pointCount));
         }
-        if (!splitPolygons(
-                corners, [&](std::size_t k) { return g.cornerPoints[k]; },
-                [&](std::size_t k, int point) { g.cornerPoints[k] = point; }))
+        g.cornerPoints[k] = point;
+        if (v < 0)
         {
-            return false;
+            g.polygonStarts.push_back(static_cast<int>(k + 1));
         }
     }
-    else
+    // A list that does not end with a negative entry leaves its last polygon open: close it.
+    if (g.polygonStarts.back() != static_cast<int>(corners))
     {
-        IntList ints;
-        if (!ints.Read(indices, scratchInts))
-        {
-            return Error("mesh PolygonVertexIndex is not a list of indices");
-        }
-        g.cornerPoints.reserve(ints.Size());
-        if (!splitPolygons(
-                ints.Size(), [&](std::size_t k) { return ints[k]; },
-                [&](std::size_t, int point) { g.cornerPoints.push_back(point); }))
-        {
-            return false;
-        }
+        g.polygonStarts.push_back(static_cast<int>(corners));
     }
     return ReadLayers(record, g);
 }
@@ -448,27 +337,9 @@ bool FBXSceneBuilder::ReadModes(FBXRecord record, const char* indexName, FBXLaye
     e.mappingMode = MappingMode(record.Find("MappingInformationType").StringValue(0));
     e.referenceMode = ReferenceMode(record.Find("ReferenceInformationType").StringValue(0));
     FBXRecord index = record.Find(indexName);
-    if (index && DeflatedArray(index, 'i'))
+    if (index && !index.ReadInts(e.indexArray))
     {
-        e.indexArray.resize(index.Value(0).size);
-        if (!index.CopyArray(e.indexArray.data()))
-        {
-            e.indexArray.clear();
-            return Error(std::string("layer element ") + indexName + " is not a list of indices");
-        }
-    }
-    else if (index)
-    {
-        IntList ints;
-        if (!ints.Read(index, scratchInts))
-        {
-            return Error(std::string("layer element ") + indexName + " is not a list of indices");
-        }
-        e.indexArray.reserve(ints.Size());
-        for (std::size_t i = 0; i < ints.Size(); ++i)
-        {
-            e.indexArray.push_back(ints[i]);
-        }
+        return Error(std::string("layer element ") + indexName + " is not a list of indices");
     }
     return Charge(e.indexArray.size() * sizeof(int));
 }
@@ -481,35 +352,59 @@ bool FBXSceneBuilder::ReadElement(FBXRecord record, const char* directName, cons
     {
         return false;
     }
+    auto notWhole = [directName]
+    { return std::string("layer element ") + directName + " does not hold whole values"; };
     FBXRecord direct = record.Find(directName);
-    if (!direct)
+    return !direct || ReadGroups<N>(direct, e.directArray, convert, notWhole);
+}
+
+template <std::size_t N, class T, class Convert, class Malformed>
+bool FBXSceneBuilder::ReadGroups(FBXRecord record, std::vector<T>& out, Convert convert, Malformed malformed)
+{
+    if (DeflatedDoubles(record) && record.Value(0).size % N == 0)
     {
-        return true;
-    }
-    if (DeflatedArray(direct, 'd') && direct.Value(0).size % N == 0)
-    {
-        if (!InflateDoubles<N>(direct, e.directArray))
-        {
-            return Error(std::string("layer element ") + directName + " does not hold whole values");
-        }
-        if (!Charge(e.directArray.size() * sizeof(T)))
-        {
-            return false;
-        }
-        WidenDoubles<N>(e.directArray, convert);
-        return true;
+        return InflateAndWiden<N>(record, out, convert, malformed);
     }
     RealList reals;
-    if (!reals.Read(direct, scratchReals) || reals.Size() % N != 0)
+    if (!reals.Read(record, scratchReals) || reals.Size() % N != 0)
     {
-        return Error(std::string("layer element ") + directName + " does not hold whole values");
+        return Error(malformed());
     }
     const std::size_t count = reals.Size() / N;
     if (!Charge(count * sizeof(T)))
     {
         return false;
     }
-    e.directArray.reserve(count);
-    reals.ForEachGroup<N>([&](const double* v) { e.directArray.push_back(convert(v)); });
+    out.reserve(count);
+    reals.ForEachGroup<N>([&](const double* v) { out.push_back(convert(v)); });
+    return true;
+}
+
+// The doubles are inflated into `out` as stored, then widened in place from the back: value i's
+// doubles stand at byte i * N * 8, at or before the place of value i, so each is read whole before
+// its place is written, and no value still to be read lies under it.
+template <std::size_t N, class T, class Convert, class Malformed>
+bool FBXSceneBuilder::InflateAndWiden(FBXRecord record, std::vector<T>& out, Convert convert,
+                                      Malformed malformed)
+{
+    static_assert(sizeof(T) >= N * sizeof(double) && std::is_trivially_copyable<T>::value,
+                  "the values must be at least as wide as their doubles");
+    out.resize(record.Value(0).size / N);
+    if (!record.CopyArray(out.data()))
+    {
+        out.clear();
+        return Error(malformed());
+    }
+    if (!Charge(out.size() * sizeof(T)))
+    {
+        return false;
+    }
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(out.data());
+    for (std::size_t i = out.size(); i-- > 0;)
+    {
+        double v[N];
+        std::memcpy(v, bytes + i * N * sizeof(double), sizeof v);
+        out[i] = convert(v);
+    }
     return true;
 }
