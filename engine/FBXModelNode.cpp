@@ -7,6 +7,7 @@
 #include "engine/fbx/FBXScene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -78,6 +79,29 @@ private:
 
 namespace
 {
+const char* const kUnableToImport = "(LoadModel) Unable to import scene. Maybe file is password protected.";
+
+// NaN and infinity are valid FBX numbers, but a box built from them overlaps everything, so the game
+// would meet a model that is everywhere at once.
+bool IsFinite(const Vector4& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+bool AllFinite(const Vector4* values, int count)
+{
+    return std::all_of(values, values + count, [](const Vector4& v) { return IsFinite(v); });
+}
+
+bool IsFinite(const AffineMatrix& m)
+{
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (!std::isfinite(m.Get(r, c)))
+                return false;
+    return true;
+}
+
 void SetColor(float out[4], const FBXColorRGB& color, float alpha)
 {
     out[0] = static_cast<float>(color.r);
@@ -113,7 +137,7 @@ void FBXModelNode::LoadModel(std::string file)
     if (!importer->Initialize(NativePath(file)))
         ReportError("(LoadModel) Unable to load " + file, ReportSource());
     if (!importer->Import(*scene))
-        ReportError("(LoadModel) Unable to import scene. Maybe file is password protected.", ReportSource());
+        ReportError(kUnableToImport, ReportSource());
 
     // The root itself carries nothing: only its children and what lies below them are imported.
     const FBXNode& root = scene->Root();
@@ -134,6 +158,8 @@ void FBXModelNode::ImportNode(const FBXNode* node)
     const AffineMatrix geometric(node->GeometricTranslation(), node->GeometricRotation(),
                                  node->GeometricScaling());
     complete = complete * geometric;
+    if (!IsFinite(complete))
+        ReportError(kUnableToImport, ReportSource());
 
     sceneNodes.push_back(std::make_unique<FBXModelNode>());
     FBXModelNode* sceneNode = sceneNodes.back().get();
@@ -168,6 +194,8 @@ void FBXModelNode::ImportMesh(const FBXMesh* mesh)
     vertexCount = n;
     vertices = std::make_unique<Vector4[]>(n);
     std::copy(mesh->ControlPoints().begin(), mesh->ControlPoints().begin() + n, vertices.get());
+    if (!AllFinite(vertices.get(), n))
+        ReportError(kUnableToImport, ReportSource());
 
     // Without control points there is nothing to draw: no box and no polygons.
     if (n > 0)
@@ -228,6 +256,8 @@ void FBXModelNode::ImportMesh(const FBXMesh* mesh)
         normals = std::make_unique<Vector4[]>(n);
         std::copy(layer->normals->directArray.begin(), layer->normals->directArray.begin() + n,
                   normals.get());
+        if (!AllFinite(normals.get(), n))
+            ReportError(kUnableToImport, ReportSource());
     }
 }
 
@@ -321,6 +351,12 @@ void FBXModelNode::ImportLight(const FBXLight* light)
             break;
     }
     g_lights.push_back(imported);
+}
+
+void FBXModelNode::RequirePolygons() const
+{
+    if (children.empty())
+        ReportError(kUnableToImport, ReportSource());
 }
 
 std::string FBXModelNode::ReportSource() const

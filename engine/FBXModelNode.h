@@ -19,9 +19,14 @@ struct FBXLimits;
 class FBXModelNode : public ModelNode
 {
 public:
-    // The file node: imports the whole file. A file that cannot be read, or a material of a kind other
-    // than Lambert or Phong, ends the program inside this call (ReportError).
+    // The file node: imports the whole file. A file that cannot be read, a non-finite control point,
+    // normal or node transform, or a material of a kind other than Lambert or Phong, ends the program
+    // inside this call (ReportError).
     explicit FBXModelNode(std::string file);
+    // Ends the program with the import's report when the file gave no node with a polygon. A world
+    // object is seen and met only through its model's polygons, so it cannot play such a model; other
+    // readers of a file may well take a scene of lights or curves alone.
+    void RequirePolygons() const;
     // An empty scene node; only ImportNode makes these.
     FBXModelNode();
     // Releases whatever reader objects are still set (none once a constructor has returned) and the

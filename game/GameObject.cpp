@@ -89,7 +89,9 @@ DynamicFBXObject::DynamicFBXObject(const std::string& fileName, Vector4 position
     : DynamicObject(position_, angle_, speed_)
 {
     model.reset();
-    model.reset(new FBXModelNode(fileName));
+    FBXModelNode* imported = new FBXModelNode(fileName);
+    model.reset(imported);
+    imported->RequirePolygons();
 }
 
 DynamicFBXObject::~DynamicFBXObject()
@@ -108,7 +110,9 @@ StaticFBXObject::StaticFBXObject(const std::string& fileName, Vector4 position_,
     : StaticObject(position_, angle_)
 {
     model.reset();
-    model.reset(new FBXModelNode(fileName));
+    FBXModelNode* imported = new FBXModelNode(fileName);
+    model.reset(imported);
+    imported->RequirePolygons();
 }
 
 StaticFBXObject::~StaticFBXObject()

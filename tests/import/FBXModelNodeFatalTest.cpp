@@ -3,14 +3,18 @@
 // these tests read.
 #include "engine/FBXModelNode.h"
 #include "engine/common.h"
+#include "engine/fbx/FBXScene.h"
 #include "tests/fbx/FBXTestSupport.h"
 #include "tests/import/ImportTestSupport.h"
+#include "tests/support/DamagedModels.h"
 #include "tests/support/GLContext.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -220,6 +224,56 @@ TEST_F(ImportFatalTest, MaterialsOfAnotherKindAndMissingTexturesEvenOnLeftOutNod
         ExpectFatal({std::string(row.scene) + " ascii", FixtureSource(row.scene), row.expected});
         ExpectFatal({std::string(row.scene) + " binary",
                      Sandboxed(std::string(row.scene) + "_binary.fbx", BinaryOf(row.scene)), row.expected});
+    }
+}
+// The game's own models, each with one number made NaN or infinite: valid documents that the reader
+// still reads, but a model placed or shaped by such a number is refused at the import. The same edit with
+// an ordinary number imports, so what the import refuses is the number and not the edit.
+TEST_F(ImportFatalTest, GameModelsWithANonFiniteNumberFailTheirImport)
+{
+    // The models name their textures relatively to the game's folder.
+    ASSERT_EQ(0, chdir(MAZE_SOURCE_DIR));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    using Edit = std::function<std::string(const std::string&, double)>;
+    const Edit vertex = [](const std::string& fbx, double v)
+    { return damage::SetFirstArrayValue(fbx, "Vertices", v); };
+    const Edit normal = [](const std::string& fbx, double v)
+    { return damage::SetFirstArrayValue(fbx, "Normals", v); };
+    const Edit translation = [](const std::string& fbx, double v)
+    { return damage::SetTranslationX(fbx, "rumpf", v); };
+    const struct
+    {
+        const char* name;
+        const char* model;
+        Edit edit;
+        double value;
+    } rows[] = {
+        {"sheep vertex NaN", "Models/schafprot.fbx", vertex, nan},
+        {"sheep vertex infinite", "Models/schafprot.fbx", vertex, inf},
+        {"sheep vertex minus infinite", "Models/schafprot.fbx", vertex, -inf},
+        {"sheep normal NaN", "Models/schafprot.fbx", normal, nan},
+        {"sheep body translation NaN", "Models/schafprot.fbx", translation, nan},
+        {"sheep body translation infinite", "Models/schafprot.fbx", translation, inf},
+        {"wolf vertex NaN", "Models/wolfprot.fbx", vertex, nan},
+        {"wolf normal infinite", "Models/wolfprot.fbx", normal, inf},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const std::string original = ReadFileBytes(row.model);
+        ASSERT_FALSE(original.empty()) << "missing " << MAZE_SOURCE_DIR << "/" << row.model;
+        const std::string file = SandboxDirectory() + "/" + row.name + ".fbx";
+
+        WriteBytes(file, row.edit(original, 0.25));
+        const std::size_t expectedChildren = FBXModelNode(row.model).children.size();
+        EXPECT_EQ(expectedChildren, FBXModelNode(file).children.size());
+
+        const std::string damaged = row.edit(original, row.value);
+        FBXScene scene;
+        EXPECT_TRUE(scene.ReadMemory(damaged.data(), damaged.size()).Ok());
+        WriteBytes(file, damaged);
+        ExpectFatal({row.name, file, kModelSource + kUnableToImport});
     }
 }
 } // namespace

@@ -1,7 +1,8 @@
 // The real files: every FBX file of Debian's assimp-testmodels and of the shared corpus is imported by
 // import_probe in a process of its own, as the game would import it. No import may crash or hang; files
-// with a sound header import or end with a material or texture report; where an .obj file holds the same
-// scene, the kept nodes span the same envelope as its positions.
+// with a sound header import or end with a material or texture report (those holding NaN or infinity end
+// with the import report); where an .obj file holds the same scene, the kept nodes span the same envelope
+// as its positions.
 //
 // Most scenes name textures that are not here. Those reports are counted on a first pass; then a stand-in
 // image is made under each missing name (relative names only) and the file is imported again, so that
@@ -279,13 +280,21 @@ bool MakeStandIn(const std::string& name, const std::string& workDir)
 
 enum class Expectation
 {
-    Refused,  // the header is refused: "(LoadModel) Unable to load "
-    Either,   // broken on purpose: any report, or a partial import, but no crash
-    Readable, // no load report: imported, or ended by a material or an image
+    Refused,   // the header is refused: "(LoadModel) Unable to load "
+    NonFinite, // read, but its control points, normals or transforms hold NaN or infinity: "(LoadModel)
+               // Unable to import scene", which no other readable file may give
+    Either,    // broken on purpose: any report, or a partial import, but no crash
+    Readable,  // no load report: imported, or ended by a material or an image
+};
+
+// Scenes whose meshes are placed or shaped by NaN or infinite numbers, by file name.
+const std::set<std::string> kNonFinite = {
+    "synthetic_inf_nan_6100_ascii.fbx", // control points written as every spelling of infinity
 };
 
 // Versions outside 6000..7700, big-endian binaries and damaged binary headers are refused at the
-// header; files named "_fail_" are broken on purpose further in; every other file must be read.
+// header; files named "_fail_" are broken on purpose further in; every other file must be read, but for
+// those with non-finite numbers, which the import refuses.
 Expectation Expect(const std::string& path)
 {
     const std::string bytes = ReadText(path);
@@ -311,6 +320,8 @@ Expectation Expect(const std::string& path)
     }
     if (version < 6000 || version > 7700)
         return Expectation::Refused;
+    if (kNonFinite.count(path.substr(path.rfind('/') + 1)))
+        return Expectation::NonFinite;
     return path.find("_fail_") != std::string::npos ? Expectation::Either : Expectation::Readable;
 }
 
@@ -454,6 +465,9 @@ TEST(ImportCorpusTest, RealFilesImportOrEndWithAReportAndMatchTheirObjEnvelopes)
         {
             case Expectation::Refused:
                 EXPECT_EQ(reason, "(LoadModel) Unable to load ") << r.report;
+                break;
+            case Expectation::NonFinite:
+                EXPECT_EQ(reason, "(LoadModel) Unable to import scene") << r.report;
                 break;
             case Expectation::Readable:
                 EXPECT_NE(reason.rfind("(LoadModel)", 0), 0u) << r.report;

@@ -1,12 +1,20 @@
 // Heading convention, angle normalisation, movement, turns and the collision test of the world objects,
-// on objects with hand-built trees (no model files).
+// on objects with hand-built trees (no model files); and the refusal of a model file without a polygon.
 #include "game/GameObject.h"
 
+#include "engine/FBXModelNode.h"
+#include "engine/fbx/FBXScene.h"
+#include "tests/support/DamagedModels.h"
+#include "tests/support/TempFolder.h"
 #include "tests/world/WorldTestSupport.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sstream>
 
 namespace
 {
@@ -15,6 +23,13 @@ class Mover : public DynamicObject
 {
 public:
     using DynamicObject::DynamicObject;
+    bool HandleCollision(GameObject*) override { return false; }
+};
+
+class FBXMover : public DynamicFBXObject
+{
+public:
+    using DynamicFBXObject::DynamicFBXObject;
     bool HandleCollision(GameObject*) override { return false; }
 };
 
@@ -241,4 +256,65 @@ TEST(GameObjectTest, TestCollisionNeverWritesDepthY)
         mover.TestCollision(&other, &depthX, &depthY, &depthZ);
         EXPECT_EQ(0.0, depthY);
     }
+}
+
+namespace
+{
+// The sheep with its Geometry records taken out, written once per process; the folder goes at the exit,
+// also that of a death test's process. "" when it cannot be written.
+const std::string& SheepWithoutGeometry()
+{
+    static const TempFolder folder("maze-no-geometry-");
+    static const std::string file = [&]
+    {
+        std::ifstream in("Models/schafprot.fbx", std::ios::binary);
+        std::stringstream original;
+        original << in.rdbuf();
+        const std::string path = folder.Path() + "/schafprot.fbx";
+        std::ofstream out(path, std::ios::binary);
+        out << damage::RemoveObjects(original.str(), "Geometry");
+        return folder.Ok() && out ? path : "";
+    }();
+    return file;
+}
+} // namespace
+
+// The sheep without its Geometry records reads as a valid scene, and the import alone takes it (a scene of
+// lights or curves has no polygon either), but a world object made from it could be neither seen nor met:
+// both kinds of world object end the program with the import's report.
+TEST(FBXObjectTest, AModelWithoutAPolygonEndsTheProgramInTheImportReport)
+{
+    REQUIRE_WORLD();
+    const std::string file = SheepWithoutGeometry();
+    ASSERT_FALSE(file.empty()) << "cannot write the damaged sheep";
+
+    FBXScene scene;
+    EXPECT_TRUE(scene.ReadFile(file).Ok());
+    EXPECT_TRUE(FBXModelNode(file).children.empty());
+
+    const std::string line = "ERROR in \"class FBXModelNode\": (LoadModel) Unable to import scene. Maybe "
+                             "file is password protected.\n";
+    const struct
+    {
+        const char* kind;
+        std::function<void()> make;
+    } rows[] = {
+        {"moving", [&] { FBXMover(file, Vector4(0, 0, 0, 1), 0.0, 1.0); }},
+        {"fixed", [&] { StaticFBXObject(file, Vector4(0, 0, 0, 1), 0.0); }},
+    };
+    const std::string previousStyle = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.kind);
+        EXPECT_EXIT(
+            {
+                // Without a display the box prints its line to standard error.
+                unsetenv("DISPLAY");
+                row.make();
+                std::exit(3);
+            },
+            ::testing::ExitedWithCode(0), ::testing::Eq(line));
+    }
+    GTEST_FLAG_SET(death_test_style, previousStyle);
 }
