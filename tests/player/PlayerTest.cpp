@@ -39,6 +39,57 @@ int CountInPointsBoxStrip(const Image& shot, Rgb colour, int tol)
 }
 constexpr int kPointsBoxStripPixels = (588 - 492) * 6;
 
+// The same strip of the "Leben: " box: text from x 800, the box from 790 to beyond 870.
+int CountInLivesBoxStrip(const Image& shot, Rgb colour, int tol)
+{
+    return shot.CountNear(792, Row(757), 870, Row(752) + 1, colour, tol);
+}
+constexpr int kLivesBoxStripPixels = (870 - 792) * 6;
+
+// What the monitor shows of a game that covers the mode exactly, at fixed places: the points and the
+// lives box translucent at the top (darker than the clear colour, not black), and the scene right up to
+// the right edge. A window of another size moves the boxes or cuts them off, and leaves black where it
+// does not reach.
+AssertionResult ShowsTheWholeGame(const Image& monitor)
+{
+    if (monitor.width < kWidth || monitor.height < kHeight)
+        return AssertionFailure() << "a picture of " << monitor.width << "x" << monitor.height;
+    const int points = CountInPointsBoxStrip(monitor, {8, 8, 15}, 4);
+    const int lives = CountInLivesBoxStrip(monitor, {8, 8, 15}, 4);
+    const int blackAtTheRight = monitor.CountNear(kWidth - 40, 0, kWidth, kHeight, kBlack, 0);
+    if (points > kPointsBoxStripPixels / 2 && lives > kLivesBoxStripPixels / 2 &&
+        blackAtTheRight < 40 * kHeight / 10)
+        return AssertionSuccess();
+    return AssertionFailure() << points << " pixels of the points box, " << lives << " of the lives box, "
+                              << blackAtTheRight << " black in the 40 columns at the right edge";
+}
+
+// The game's one window covers the mode's size from the top-left corner.
+AssertionResult WindowCoversTheMode(const std::string& display)
+{
+    const std::vector<WindowBox> windows = TopLevelWindows(display);
+    AssertionResult result = AssertionFailure() << "windows:";
+    for (const WindowBox& w : windows)
+    {
+        if (w.x == 0 && w.y == 0 && w.width == kWidth && w.height == kHeight && windows.size() == 1)
+            return AssertionSuccess();
+        result << " " << w.width << "x" << w.height << "+" << w.x << "+" << w.y;
+    }
+    return result;
+}
+
+// A picture that differs from the reference in more than `pixels` pixels.
+ShotCheck DiffersFrom(const Image& reference, int pixels)
+{
+    return [&reference, pixels](const Image& shot) -> AssertionResult
+    {
+        const int changed = shot.CountDifferent(reference, 24);
+        if (changed > pixels)
+            return AssertionSuccess();
+        return AssertionFailure() << changed << " pixels changed, not above " << pixels;
+    };
+}
+
 // Waits until the view has come to rest: two pictures with frames drawn between them alike but for
 // the wolf's steps. The last of them in *rest.
 AssertionResult WaitUntilAtRest(GameSession& session, const std::string& step, Image* rest)
@@ -108,24 +159,20 @@ protected:
 // game mode cleanly.
 TEST_P(PlayerTest, FillsTheScreenAndEscapeEndsWithStatusZero)
 {
-    EXPECT_TRUE(session->WaitForShot("start",
-                                     [](const Image& shot) -> AssertionResult
-                                     {
-                                         if (shot.width != kWidth)
-                                             return AssertionFailure()
-                                                    << "a screen " << shot.width << " wide";
-                                         // The "Punkte: " box, translucent over the background: darker than
-                                         // the clear colour, not black.
-                                         const int box = CountInPointsBoxStrip(shot, {8, 8, 15}, 4);
-                                         // Left of and above the box the scene shows (the clear colour at the
-                                         // top edge of the view).
-                                         const int clear = shot.CountNear(300, 0, 480, 8, kClearColour, 2);
-                                         if (box > kPointsBoxStripPixels / 2 && clear > 180 * 8 / 2)
-                                             return AssertionSuccess();
-                                         return AssertionFailure()
-                                                << box << " pixels of the points box, " << clear
-                                                << " of the clear colour above the view";
-                                     }));
+    auto filled = [](const Image& shot) -> AssertionResult
+    {
+        if (shot.width != kWidth)
+            return AssertionFailure() << "a screen " << shot.width << " wide";
+        AssertionResult whole = ShowsTheWholeGame(shot);
+        // Left of and above the box the scene shows (the clear colour at the top edge of the follow view).
+        const int clear = shot.CountNear(300, 0, 480, 8, kClearColour, 2);
+        if (whole && clear > 180 * 8 / 2)
+            return AssertionSuccess();
+        return AssertionFailure() << whole.message() << ", " << clear
+                                  << " of the clear colour above the view";
+    };
+    EXPECT_TRUE(session->WaitForShot("start", filled));
+    EXPECT_TRUE(WindowCoversTheMode(session->Display()));
 
     EXPECT_EQ(std::string::npos, session->Log().find("failed to change screen settings")) << session->Log();
     std::string window;
@@ -161,14 +208,7 @@ TEST_P(PlayerTest, HoldingWMovesTheView)
     EXPECT_LT(after.CountDifferent(walked, 24), walkChange / 3);
     // It stopped because the key was let go, not at a wall: walking on still changes the view.
     ASSERT_TRUE(session->Hold("w", 1000));
-    EXPECT_TRUE(session->WaitForShot("onward",
-                                     [&](const Image& onward) -> AssertionResult
-                                     {
-                                         const int changed = onward.CountDifferent(after, 24);
-                                         if (changed > kWidth * kHeight / 10)
-                                             return AssertionSuccess();
-                                         return AssertionFailure() << changed << " pixels changed";
-                                     }));
+    EXPECT_TRUE(session->WaitForShot("onward", DiffersFrom(after, kWidth * kHeight / 10)));
 }
 
 // Holding 'm' looks straight down on the whole maze from a fixed place: turning the sheep meanwhile
@@ -179,32 +219,22 @@ TEST_P(PlayerTest, HoldingMShowsTheMazeFromAbove)
     Image follow = session->Shot("follow");
     ASSERT_TRUE(session->Press("m"));
     Image map;
-    EXPECT_TRUE(session->WaitForShot(
-        "map",
-        [&](const Image& shot) -> AssertionResult
-        {
-            const int changed = shot.CountDifferent(follow, 24);
-            if (changed > kWidth * kHeight / 4)
-                return AssertionSuccess();
-            return AssertionFailure() << changed << " pixels changed";
-        },
-        &map));
+    ASSERT_TRUE(session->WaitForShot("map", DiffersFrom(follow, kWidth * kHeight / 4), &map));
     ASSERT_TRUE(session->Key("d"));
     Image mapTurned = session->Shot("map-turned");
     EXPECT_LT(mapTurned.CountDifferent(map, 24), kWidth * kHeight / 100);
     ASSERT_TRUE(session->Release("m"));
     // Back in the follow view, which now looks along the turned sheep's heading.
-    EXPECT_TRUE(
-        session->WaitForShot("back",
-                             [&](const Image& back) -> AssertionResult
-                             {
-                                 const int fromMap = back.CountDifferent(map, 24);
-                                 const int fromFollow = back.CountDifferent(follow, 24);
-                                 if (fromMap > kWidth * kHeight / 4 && fromFollow > kWidth * kHeight / 10)
-                                     return AssertionSuccess();
-                                 return AssertionFailure() << fromMap << " pixels differ from the map, "
-                                                           << fromFollow << " from the first view";
-                             }));
+    auto back = [&](const Image& shot) -> AssertionResult
+    {
+        AssertionResult fromMap = DiffersFrom(map, kWidth * kHeight / 4)(shot);
+        AssertionResult fromFollow = DiffersFrom(follow, kWidth * kHeight / 10)(shot);
+        if (fromMap && fromFollow)
+            return AssertionSuccess();
+        return AssertionFailure() << "from the map: " << fromMap.message()
+                                  << "; from the first view: " << fromFollow.message();
+    };
+    EXPECT_TRUE(session->WaitForShot("back", back));
 }
 
 // Holding 'd' turns the sheep once, however long the key auto-repeats: each of six holds of 1.2 s (the
@@ -251,43 +281,35 @@ TEST_P(PlayerTest, F3DrawsOutlines)
     auto messagePixels = [](const Image& shot) {
         return shot.CountNear(20, Row(752), 150, Row(734), {255, 255, 255}, 10);
     };
+    auto outlines = [&](const Image& lines) -> AssertionResult
+    {
+        const int clear = lines.CountNear(0, 0, kWidth, kHeight, kClearColour, 2);
+        // The box's inside is no longer darkened.
+        const int box = CountInPointsBoxStrip(lines, {8, 8, 15}, 4);
+        const int message = messagePixels(lines);
+        if (clear > filledClear + kWidth * kHeight / 10 && box < kPointsBoxStripPixels / 4 && message > 20)
+            return AssertionSuccess();
+        return AssertionFailure() << clear << " pixels of the clear colour (" << filledClear << " filled), "
+                                  << box << " of the darkened box, " << message << " of the message";
+    };
+    auto messageGone = [&](const Image& later) -> AssertionResult
+    {
+        if (messagePixels(later) == 0)
+            return AssertionSuccess();
+        return AssertionFailure() << messagePixels(later) << " pixels of the message";
+    };
+    auto refilled = [&](const Image& shot) -> AssertionResult
+    {
+        const int clear = shot.CountNear(0, 0, kWidth, kHeight, kClearColour, 2);
+        if (clear < filledClear + kWidth * kHeight / 20)
+            return AssertionSuccess();
+        return AssertionFailure() << clear << " pixels of the clear colour (" << filledClear << " before F3)";
+    };
     ASSERT_TRUE(session->Key("F3"));
-    EXPECT_TRUE(session->WaitForShot("lines",
-                                     [&](const Image& lines) -> AssertionResult
-                                     {
-                                         const int clear =
-                                             lines.CountNear(0, 0, kWidth, kHeight, kClearColour, 2);
-                                         // The box's inside is no longer darkened.
-                                         const int box = CountInPointsBoxStrip(lines, {8, 8, 15}, 4);
-                                         const int message = messagePixels(lines);
-                                         if (clear > filledClear + kWidth * kHeight / 10 &&
-                                             box < kPointsBoxStripPixels / 4 && message > 20)
-                                             return AssertionSuccess();
-                                         return AssertionFailure()
-                                                << clear << " pixels of the clear colour (" << filledClear
-                                                << " filled), " << box << " of the darkened box, " << message
-                                                << " of the message";
-                                     }));
-    EXPECT_TRUE(session->WaitForShot("message-gone",
-                                     [&](const Image& later) -> AssertionResult
-                                     {
-                                         if (messagePixels(later) == 0)
-                                             return AssertionSuccess();
-                                         return AssertionFailure()
-                                                << messagePixels(later) << " message pixels";
-                                     }));
-
+    EXPECT_TRUE(session->WaitForShot("lines", outlines));
+    EXPECT_TRUE(session->WaitForShot("message-gone", messageGone));
     ASSERT_TRUE(session->Key("F3"));
-    EXPECT_TRUE(session->WaitForShot("refilled",
-                                     [&](const Image& refilled) -> AssertionResult
-                                     {
-                                         const int clear =
-                                             refilled.CountNear(0, 0, kWidth, kHeight, kClearColour, 2);
-                                         if (clear < filledClear + kWidth * kHeight / 20)
-                                             return AssertionSuccess();
-                                         return AssertionFailure() << clear << " pixels of the clear colour ("
-                                                                   << filledClear << " before F3)";
-                                     }));
+    EXPECT_TRUE(session->WaitForShot("refilled", refilled));
 }
 
 // F9 switches blending off: the text boxes turn opaque black.
@@ -295,22 +317,21 @@ TEST_P(PlayerTest, F9MakesTheTextBoxesOpaque)
 {
     Image blended = session->Shot("blended");
     EXPECT_LT(CountInPointsBoxStrip(blended, kBlack, 0), kPointsBoxStripPixels / 2);
+    auto opaque = [](const Image& shot) -> AssertionResult
+    {
+        const int black = CountInPointsBoxStrip(shot, kBlack, 0);
+        if (black > kPointsBoxStripPixels * 95 / 100)
+            return AssertionSuccess();
+        return AssertionFailure() << black << " of " << kPointsBoxStripPixels << " box pixels opaque black";
+    };
     ASSERT_TRUE(session->Key("F9"));
-    EXPECT_TRUE(session->WaitForShot("opaque",
-                                     [](const Image& opaque) -> AssertionResult
-                                     {
-                                         const int black = CountInPointsBoxStrip(opaque, kBlack, 0);
-                                         if (black > kPointsBoxStripPixels * 95 / 100)
-                                             return AssertionSuccess();
-                                         return AssertionFailure() << black << " of " << kPointsBoxStripPixels
-                                                                   << " box pixels opaque black";
-                                     }));
+    EXPECT_TRUE(session->WaitForShot("opaque", opaque));
 }
 
 // Game mode on a 1920x1080 screen that also offers 1280x768: the monitor shows the screen's top-left
 // 1280x768, and the game's picture must be exactly that, as on a screen of the mode's own size: the
-// follow view centred and whole, the "Punkte: " box at the top and the frame-rate box (F2) at the
-// bottom right.
+// follow view centred and whole, the text boxes at the top and the frame-rate box (F2) at the bottom
+// right, each at its fixed place.
 TEST(PlayerLargeScreenTest, GameModeFillsWhatTheMonitorShows)
 {
     struct stat st;
@@ -325,54 +346,52 @@ TEST(PlayerLargeScreenTest, GameModeFillsWhatTheMonitorShows)
         GameSession small(XServerKind::XorgDummy);
         ASSERT_TRUE(small.Ok()) << small.Error();
         ASSERT_TRUE(small.WaitUntilShown());
-        expected = small.Shot("expected");
+        ASSERT_TRUE(small.WaitForShot("expected", ShowsTheWholeGame, &expected));
         EXPECT_EQ(0, small.Quit()) << small.Log();
     }
-    ASSERT_EQ(kWidth, expected.width);
 
     GameSession large(XServerKind::XorgDummyLarge);
     ASSERT_TRUE(large.Ok()) << large.Error();
     ASSERT_TRUE(large.WaitUntilShown());
     Image monitor;
     // Drawn for the whole screen instead, the view moves right and down and most pixels change.
-    EXPECT_TRUE(large.WaitForShot("start",
-                                  [&](const Image& screen) -> AssertionResult
-                                  {
-                                      if (screen.width != 1920 || screen.height != 1080)
-                                          return AssertionFailure()
-                                                 << "a screen of " << screen.width << "x" << screen.height;
-                                      monitor = screen.Crop(0, 0, kWidth, kHeight);
-                                      const int changed = monitor.CountDifferent(expected, 24);
-                                      const int box = CountInPointsBoxStrip(monitor, {8, 8, 15}, 4);
-                                      if (changed < kWidth * kHeight / 20 && box > kPointsBoxStripPixels / 2)
-                                          return AssertionSuccess();
-                                      return AssertionFailure()
-                                             << changed << " pixels unlike the small screen's, " << box
-                                             << " of the points box";
-                                  }));
+    auto asOnTheSmallScreen = [&](const Image& screen) -> AssertionResult
+    {
+        if (screen.width != 1920 || screen.height != 1080)
+            return AssertionFailure() << "a screen of " << screen.width << "x" << screen.height;
+        monitor = screen.Crop(0, 0, kWidth, kHeight);
+        const int changed = monitor.CountDifferent(expected, 24);
+        AssertionResult whole = ShowsTheWholeGame(monitor);
+        if (changed < kWidth * kHeight / 20 && whole)
+            return AssertionSuccess();
+        return AssertionFailure() << changed << " pixels unlike the small screen's; " << whole.message();
+    };
+    EXPECT_TRUE(large.WaitForShot("start", asOnTheSmallScreen));
+    EXPECT_TRUE(WindowCoversTheMode(large.Display()));
     ASSERT_FALSE(monitor.Empty());
 
     // The frame-rate box: its translucent black darkens the scene above the digits (baseline at 50,
     // box from x 1130, glyphs about 12 pixels high, the box 20 above the baseline).
+    auto withFrameRate = [&](const Image& screen) -> AssertionResult
+    {
+        const Image withFps = screen.Crop(0, 0, kWidth, kHeight);
+        int darkened = 0;
+        for (int y = Row(69); y <= Row(64); ++y)
+            for (int x = 1134; x < 1170; ++x)
+            {
+                // Only where the scene was: black cannot get darker.
+                const Rgb before = monitor.At(x, y);
+                const Rgb after = withFps.At(x, y);
+                const int lit = before.r + before.g + before.b;
+                if (lit > 3 * 24 && after.r + after.g + after.b < lit / 2 + 12)
+                    ++darkened;
+            }
+        if (darkened > 36 * 6 * 3 / 4)
+            return AssertionSuccess();
+        return AssertionFailure() << darkened << " pixels of the box darkened";
+    };
     ASSERT_TRUE(large.Key("F2"));
-    EXPECT_TRUE(large.WaitForShot("fps",
-                                  [&](const Image& screen) -> AssertionResult
-                                  {
-                                      const Image withFps = screen.Crop(0, 0, kWidth, kHeight);
-                                      int darkened = 0;
-                                      for (int y = Row(69); y <= Row(64); ++y)
-                                          for (int x = 1134; x < 1170; ++x)
-                                          {
-                                              Rgb before = monitor.At(x, y);
-                                              Rgb after = withFps.At(x, y);
-                                              if (after.r + after.g + after.b <
-                                                  (before.r + before.g + before.b) / 2 + 12)
-                                                  ++darkened;
-                                          }
-                                      if (darkened > 36 * 6 * 3 / 4)
-                                          return AssertionSuccess();
-                                      return AssertionFailure() << darkened << " pixels of the box darkened";
-                                  }));
+    EXPECT_TRUE(large.WaitForShot("fps", withFrameRate));
 
     EXPECT_EQ(0, large.Quit()) << large.Log();
 }

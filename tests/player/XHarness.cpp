@@ -516,6 +516,33 @@ Image WindowShot(const std::string& display, const std::string& window, const st
     return image;
 }
 
+std::vector<WindowBox> TopLevelWindows(const std::string& display)
+{
+    std::vector<WindowBox> boxes;
+    Display* dpy = XOpenDisplay(display.c_str());
+    if (!dpy)
+        return boxes;
+    // A window may go between the listing and the question about it.
+    XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count))
+    {
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable)
+                boxes.push_back({children[i], a.x, a.y, a.width, a.height});
+        }
+        XFree(children);
+    }
+    XSync(dpy, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(dpy);
+    return boxes;
+}
+
 testing::AssertionResult WaitUntilDrawn(const std::string& display, const std::string& window,
                                         const std::string& savePath, Image* shot)
 {

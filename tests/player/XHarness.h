@@ -104,6 +104,19 @@ Image Screenshot(const std::string& display, const std::string& savePath = "");
 // The same of one window, by its id (as xdotool prints it).
 Image WindowShot(const std::string& display, const std::string& window, const std::string& savePath = "");
 
+// A window's place and size on the screen.
+struct WindowBox
+{
+    unsigned long id = 0;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+// The viewable windows right below the root (no window manager runs: those are the programs' own
+// windows), bottom to top; empty when the display cannot be opened.
+std::vector<WindowBox> TopLevelWindows(const std::string& display);
+
 // For windows with a white background, as the fatal error box: waits until a picture of the window is
 // no longer all white, i.e. its owner has drawn it; that picture in *shot when given, also kept at
 // savePath when given.
