@@ -6,104 +6,16 @@
 // puts the comma at the start of the next line, Blender at the end of the line). Comments run from
 // ';' to the end of the line and may stand wherever whitespace may, also inside arrays.
 #include "engine/fbx/FBXDocumentBuilder.h"
+#include "engine/fbx/FBXTextNumber.h"
 
-#include <charconv>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
 
+using namespace fbxtext;
+
 namespace
 {
-
-// What each byte is to the tokenizer, looked up once per byte instead of a chain of compares.
-enum : unsigned char
-{
-    kSpace = 1,
-    // Everything but whitespace and the grammar's punctuation may stand in a key or a bare word, so
-    // names such as "Lcl Translation" flags, "nan(ind)" or UTF-8 bytes never stop the tokenizer.
-    kWord = 2,
-    kNumberStart = 4,
-    // What may follow a number.
-    kAfterNumber = 8,
-};
-
-struct CharClasses
-{
-    unsigned char of[256] = {};
-
-    constexpr CharClasses()
-    {
-        for (int c = 0; c < 256; ++c)
-        {
-            const bool space = c == ' ' || c == '\t' || c == '\r' || c == '\n';
-            const bool punctuation =
-                c == ':' || c == ',' || c == '{' || c == '}' || c == '"' || c == ';' || c == '*' || c == '\0';
-            unsigned char k = 0;
-            if (space)
-            {
-                k |= kSpace | kAfterNumber;
-            }
-            if (!space && !punctuation)
-            {
-                k |= kWord;
-            }
-            if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.')
-            {
-                k |= kNumberStart;
-            }
-            if (c == ',' || c == '}' || c == '{' || c == ';')
-            {
-                k |= kAfterNumber;
-            }
-            of[c] = k;
-        }
-    }
-};
-
-constexpr CharClasses kClasses;
-
-bool Is(char c, unsigned char classes)
-{
-    return (kClasses.of[static_cast<unsigned char>(c)] & classes) != 0;
-}
-
-bool IsSpace(char c)
-{
-    return Is(c, kSpace);
-}
-
-bool IsWordChar(char c)
-{
-    return Is(c, kWord);
-}
-
-bool IsNumberStart(char c)
-{
-    return Is(c, kNumberStart);
-}
-
-char Lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsLower(std::string_view word, std::string_view lower)
-{
-    if (word.size() != lower.size())
-    {
-        return false;
-    }
-    for (std::size_t i = 0; i < word.size(); ++i)
-    {
-        if (Lower(word[i]) != lower[i])
-        {
-            return false;
-        }
-    }
-    return true;
-}
 
 // inf, infinity, nan and nan(...) in any letter case, as some exporters write them bare.
 bool SpecialReal(std::string_view word, double& out)
@@ -120,192 +32,6 @@ bool SpecialReal(std::string_view word, double& out)
         return true;
     }
     return false;
-}
-
-// Powers of ten that a double holds exactly.
-constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-bool IsDigit(char c)
-{
-    return static_cast<unsigned>(c - '0') < 10u;
-}
-
-// The value of eight digit bytes, the first the most significant: pairs, then fours, then all eight
-// combined by multiplications, where a loop would wait on eight dependent steps.
-std::uint32_t EightDigitsValue(std::uint64_t v)
-{
-    v = ((v & 0x0F0F0F0F0F0F0F0Fu) * (10 * 256 + 1)) >> 8;
-    v = ((v & 0x00FF00FF00FF00FFu) * (100 * 65536 + 1)) >> 16;
-    return static_cast<std::uint32_t>(((v & 0x0000FFFF0000FFFFu) * ((std::uint64_t(10000) << 32) + 1)) >> 32);
-}
-
-constexpr std::uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-
-// Appends the run of digits at q to `mantissa` a digit at a time; false when the significant
-// digits pass 19, so that the mantissa always stays exact in 64 bits. A zero mantissa's leading
-// zeros must have been passed over already.
-bool AppendDigitsOneByOne(const char*& q, const char* end, std::uint64_t& mantissa, int& digits)
-{
-    for (; q != end && IsDigit(*q); ++q)
-    {
-        if (++digits > 19)
-        {
-            return false;
-        }
-        mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
-    }
-    return true;
-}
-
-// The same, eight bytes at a time where the text allows: the run's length within them is found
-// from which bytes are digits, and that many are read at once.
-bool AppendDigits(const char*& q, const char* end, std::uint64_t& mantissa, int& digits)
-{
-    while (end - q >= 8)
-    {
-        std::uint64_t chunk;
-        std::memcpy(&chunk, q, sizeof chunk);
-        // A byte's high bit is set unless the byte is a digit; a carry out of a non-digit byte can
-        // only mark bytes after it, never the first non-digit.
-        const std::uint64_t x = chunk ^ 0x3030303030303030u;
-        const std::uint64_t nonDigits = ((x + 0x7676767676767676u) | x) & 0x8080808080808080u;
-        const int n = nonDigits ? __builtin_ctzll(nonDigits) / 8 : 8;
-        if (n == 0)
-        {
-            return true;
-        }
-        digits += n;
-        if (digits > 19)
-        {
-            return false;
-        }
-        // The n digits moved to the end of eight; the zero bytes before them read as '0's.
-        const std::uint64_t aligned = n == 8 ? chunk : chunk << (8 * (8 - n));
-        mantissa = mantissa * kPowersOfTen[n] + EightDigitsValue(aligned);
-        q += n;
-        if (n < 8)
-        {
-            return true;
-        }
-    }
-    return AppendDigitsOneByOne(q, end, mantissa, digits);
-}
-
-// A number that ReadShortNumber read: an integer, or else a real.
-struct ShortNumber
-{
-    bool integer = false;
-    std::int64_t integerValue = 0;
-    double realValue = 0.0;
-    const char* next = nullptr;
-};
-
-// The forms exporters write almost every number in ("12", "-0.254629492759705",
-// "1.78813934326172e-07"), read in one pass without the general converter. A plain integer of at
-// most 19 digits within int64 is exact. A real whose digits make a whole number of at most 2^53
-// with a power of ten of at most 22 needs one multiplication or division of two exact doubles, which
-// rounds once, to the same double the general converter gives. False for every other text (longer
-// digit strings, far exponents, inf, nan, MSVC's 1.#INF, no digits at all), which then goes the
-// general way.
-[[gnu::always_inline]] inline bool ReadShortNumber(const char* q, const char* end, ShortNumber& number)
-{
-    bool negative = false;
-    if (q != end && (*q == '-' || *q == '+'))
-    {
-        negative = *q == '-';
-        ++q;
-    }
-    std::uint64_t mantissa = 0;
-    int digits = 0;
-    const char* integerDigits = q;
-    // Integer parts are short: a digit at a time.
-    for (; q != end && *q == '0'; ++q)
-    {
-    }
-    if (!AppendDigitsOneByOne(q, end, mantissa, digits))
-    {
-        return false;
-    }
-    bool any = q != integerDigits;
-    if (any && (q == end || (*q != '.' && *q != 'e' && *q != 'E' && *q != '#')))
-    {
-        const std::uint64_t limit = negative ? std::uint64_t(1) << 63 : (std::uint64_t(1) << 63) - 1;
-        if (mantissa > limit)
-        {
-            return false;
-        }
-        number.integer = true;
-        number.integerValue =
-            negative ? static_cast<std::int64_t>(0 - mantissa) : static_cast<std::int64_t>(mantissa);
-        number.next = q;
-        return true;
-    }
-    int exponent = 0;
-    if (q != end && *q == '.')
-    {
-        ++q;
-        const char* fraction = q;
-        if (mantissa == 0)
-        {
-            for (; q != end && *q == '0'; ++q)
-            {
-            }
-        }
-        if (!AppendDigits(q, end, mantissa, digits))
-        {
-            return false;
-        }
-        // Every fraction digit moves the point, leading zeros too.
-        exponent -= static_cast<int>(q - fraction);
-        any = any || q != fraction;
-    }
-    if (!any)
-    {
-        return false;
-    }
-    if (q != end && (*q == 'e' || *q == 'E'))
-    {
-        const char* e = q + 1;
-        bool negativeExponent = false;
-        if (e != end && (*e == '-' || *e == '+'))
-        {
-            negativeExponent = *e == '-';
-            ++e;
-        }
-        if (e == end || !IsDigit(*e))
-        {
-            return false;
-        }
-        int power = 0;
-        for (; e != end && IsDigit(*e); ++e)
-        {
-            if (power < 100000)
-            {
-                power = power * 10 + (*e - '0');
-            }
-        }
-        exponent += negativeExponent ? -power : power;
-        q = e;
-    }
-    if ((q != end && *q == '#') || mantissa > (std::uint64_t(1) << 53))
-    {
-        return false;
-    }
-    double value = static_cast<double>(mantissa);
-    if (mantissa != 0)
-    {
-        if (exponent < -22 || exponent > 22)
-        {
-            return false;
-        }
-        value = exponent < 0 ? value / kExactPowersOfTen[-exponent] : value * kExactPowersOfTen[exponent];
-    }
-    number.integer = false;
-    number.realValue = negative ? -value : value;
-    number.next = q;
-    return true;
 }
 
 class TextReader
@@ -647,106 +373,17 @@ private:
         return true;
     }
 
-    bool AtDelimiter() const { return p == end || Is(*p, kAfterNumber); }
-
     bool ReadNumber(FBXValue& value)
     {
-        ShortNumber number;
-        if (!ReadShortNumber(p, end, number))
+        FBXTextNumber number;
+        const char* next = ReadTextNumber(p, end, number);
+        if (!next)
         {
-            return ReadLongNumber(value);
+            return Fail("malformed number", p);
         }
-        const char* start = p;
-        p = number.next;
-        if (!AtDelimiter())
-        {
-            return Fail("malformed number", start);
-        }
+        p = next;
         value = number.integer ? FBXDocumentBuilder::Integer('L', number.integerValue)
                                : FBXDocumentBuilder::Real('D', number.realValue);
-        return true;
-    }
-
-    // Every number that ReadShortNumber leaves: long digit strings, far exponents, inf and nan,
-    // MSVC's printf forms, and the malformed ones.
-    bool ReadLongNumber(FBXValue& value)
-    {
-        const char* start = p;
-        const char* q = p;
-        bool negative = false;
-        if (*q == '-' || *q == '+')
-        {
-            negative = *q == '-';
-            ++q;
-        }
-        // Integers are kept exact (object ids use all 64 bits in synthetic files).
-        std::uint64_t magnitude = 0;
-        const char* digits = q;
-        bool overflow = false;
-        while (q != end && *q >= '0' && *q <= '9')
-        {
-            const unsigned d = static_cast<unsigned>(*q - '0');
-            if (magnitude > (std::numeric_limits<std::uint64_t>::max() - d) / 10)
-            {
-                overflow = true;
-            }
-            magnitude = magnitude * 10 + d;
-            ++q;
-        }
-        const bool plainInteger =
-            q != digits && (q == end || (*q != '.' && *q != 'e' && *q != 'E' && *q != '#'));
-        const std::uint64_t limit = negative ? std::uint64_t(1) << 63 : (std::uint64_t(1) << 63) - 1;
-        if (plainInteger && !overflow && magnitude <= limit)
-        {
-            p = q;
-            if (!AtDelimiter())
-            {
-                return Fail("malformed number", start);
-            }
-            const std::int64_t v =
-                negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
-            value = FBXDocumentBuilder::Integer('L', v);
-            return true;
-        }
-        // std::from_chars takes no '+'.
-        const char* realStart = *start == '+' ? start + 1 : start;
-        double real = 0.0;
-        const std::from_chars_result r = std::from_chars(realStart, end, real);
-        if (r.ec == std::errc::invalid_argument)
-        {
-            return Fail("malformed number", start);
-        }
-        p = r.ptr;
-        if (r.ec == std::errc::result_out_of_range)
-        {
-            // Too large or too small for a double: let strtod give infinity or zero.
-            const std::string copy(realStart, r.ptr);
-            real = std::strtod(copy.c_str(), nullptr);
-        }
-        // MSVC's printf forms: 1.#INF, -1.#IND, 1.#QNAN, with any digits after them.
-        if (p != end && *p == '#')
-        {
-            const char* word = ++p;
-            while (p != end && IsWordChar(*p))
-            {
-                ++p;
-            }
-            const std::string_view kind(word, static_cast<std::size_t>(p - word));
-            if (kind.size() >= 3 && EqualsLower(kind.substr(0, 3), "inf"))
-            {
-                real = negative ? -std::numeric_limits<double>::infinity()
-                                : std::numeric_limits<double>::infinity();
-            }
-            else
-            {
-                real = std::numeric_limits<double>::quiet_NaN();
-            }
-        }
-        if (!AtDelimiter())
-        {
-            return Fail("malformed number", start);
-        }
-        value = FBXDocumentBuilder::Real('D', real);
         return true;
     }
 
