@@ -2,6 +2,7 @@
 // arrays. Every offset and length the file gives is checked against the bytes of its enclosing
 // record before it is used; the footer after the top-level null record is not read. Zlib arrays are
 // left compressed: the document inflates them when they are asked for.
+#include "engine/fbx/FBXBytes.h"
 #include "engine/fbx/FBXDocumentBuilder.h"
 
 #include <string>
@@ -71,15 +72,15 @@ private:
         std::uint64_t endOffset, valueCount, valuesLength;
         if (wide)
         {
-            endOffset = Load<std::uint64_t>(data + pos);
-            valueCount = Load<std::uint64_t>(data + pos + 8);
-            valuesLength = Load<std::uint64_t>(data + pos + 16);
+            endOffset = LoadLittleEndian<std::uint64_t>(data + pos);
+            valueCount = LoadLittleEndian<std::uint64_t>(data + pos + 8);
+            valuesLength = LoadLittleEndian<std::uint64_t>(data + pos + 16);
         }
         else
         {
-            endOffset = Load<std::uint32_t>(data + pos);
-            valueCount = Load<std::uint32_t>(data + pos + 4);
-            valuesLength = Load<std::uint32_t>(data + pos + 8);
+            endOffset = LoadLittleEndian<std::uint32_t>(data + pos);
+            valueCount = LoadLittleEndian<std::uint32_t>(data + pos + 4);
+            valuesLength = LoadLittleEndian<std::uint32_t>(data + pos + 8);
         }
         const std::size_t nameLength = data[pos + headerSize - 1];
         if (endOffset == 0 && valueCount == 0 && valuesLength == 0 && nameLength == 0)
@@ -190,7 +191,7 @@ private:
                 {
                     return Fail("value cut short", at);
                 }
-                value = FBXDocumentBuilder::Integer(code, Load<std::int16_t>(data + p));
+                value = FBXDocumentBuilder::Integer(code, LoadLittleEndian<std::int16_t>(data + p));
                 p += 2;
                 break;
             case 'I':
@@ -198,7 +199,7 @@ private:
                 {
                     return Fail("value cut short", at);
                 }
-                value = FBXDocumentBuilder::Integer(code, Load<std::int32_t>(data + p));
+                value = FBXDocumentBuilder::Integer(code, LoadLittleEndian<std::int32_t>(data + p));
                 p += 4;
                 break;
             case 'L':
@@ -206,7 +207,7 @@ private:
                 {
                     return Fail("value cut short", at);
                 }
-                value = FBXDocumentBuilder::Integer(code, Load<std::int64_t>(data + p));
+                value = FBXDocumentBuilder::Integer(code, LoadLittleEndian<std::int64_t>(data + p));
                 p += 8;
                 break;
             case 'F':
@@ -214,7 +215,7 @@ private:
                 {
                     return Fail("value cut short", at);
                 }
-                value = FBXDocumentBuilder::Real(code, Load<float>(data + p));
+                value = FBXDocumentBuilder::Real(code, LoadLittleEndian<float>(data + p));
                 p += 4;
                 break;
             case 'D':
@@ -222,7 +223,7 @@ private:
                 {
                     return Fail("value cut short", at);
                 }
-                value = FBXDocumentBuilder::Real(code, Load<double>(data + p));
+                value = FBXDocumentBuilder::Real(code, LoadLittleEndian<double>(data + p));
                 p += 8;
                 break;
             case 'S':
@@ -232,7 +233,7 @@ private:
                 {
                     return Fail("value cut short", at);
                 }
-                const std::uint32_t length = Load<std::uint32_t>(data + p);
+                const std::uint32_t length = LoadLittleEndian<std::uint32_t>(data + p);
                 if (length > left - 4)
                 {
                     return Fail("string runs past the record's values", at);
@@ -269,9 +270,9 @@ private:
         {
             return Fail("array header cut short", at);
         }
-        const std::uint32_t count = Load<std::uint32_t>(data + p);
-        const std::uint32_t encoding = Load<std::uint32_t>(data + p + 4);
-        const std::uint32_t storedLength = Load<std::uint32_t>(data + p + 8);
+        const std::uint32_t count = LoadLittleEndian<std::uint32_t>(data + p);
+        const std::uint32_t encoding = LoadLittleEndian<std::uint32_t>(data + p + 4);
+        const std::uint32_t storedLength = LoadLittleEndian<std::uint32_t>(data + p + 8);
         p += 12;
         // At most 2^32 elements of at most 8 bytes: no overflow in 64 bits.
         const std::uint64_t bytes = std::uint64_t(count) * ArrayElementSize(code);

@@ -1,8 +1,9 @@
-// FBXDocument: the opening check shared by both encodings, record queries, and the conversion of
-// arrays and plain value lists into numbers.
+// FBXDocument: record queries, the inflating of compressed arrays when they are asked for, and the
+// conversion of arrays and plain value lists into numbers. Knows neither front end: FBXDocumentRead.cpp
+// chooses and runs one.
 #include "engine/fbx/FBXDocument.h"
 
-#include "engine/fbx/FBXDocumentBuilder.h"
+#include "engine/fbx/FBXBytes.h"
 
 #include <cmath>
 #include <cstring>
@@ -10,40 +11,24 @@
 #include <limits>
 #include <string>
 
-#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
-#error "The FBX reader copies little-endian array elements as they are; it needs a little-endian host."
-#endif
-
 namespace
 {
-
-constexpr int kMinVersion = 6000;
-constexpr int kMaxVersion = 7700;
-
-// 18 letters, two blanks and a NUL, then 0x1A, the byte-order byte and the version.
-constexpr char kBinaryMagic[] = "Kaydara FBX Binary  ";
-constexpr std::size_t kBinaryHeaderSize = 27;
-
-FBXResult Refuse(std::string reason)
-{
-    return FBXResult::Failure(FBXStatus::Refused, std::move(reason));
-}
 
 bool ElementAsReal(char code, const unsigned char* p, double& out)
 {
     switch (code)
     {
         case 'd':
-            out = Load<double>(p);
+            out = LoadLittleEndian<double>(p);
             return true;
         case 'f':
-            out = Load<float>(p);
+            out = LoadLittleEndian<float>(p);
             return true;
         case 'i':
-            out = Load<std::int32_t>(p);
+            out = LoadLittleEndian<std::int32_t>(p);
             return true;
         case 'l':
-            out = static_cast<double>(Load<std::int64_t>(p));
+            out = static_cast<double>(LoadLittleEndian<std::int64_t>(p));
             return true;
         case 'b':
         case 'c':
@@ -77,82 +62,12 @@ bool IntegerToInt(std::int64_t v, int& out)
 
 } // namespace
 
-FBXResult ProbeFBX(const void* data, std::size_t size, FBXHeader& header)
-{
-    const unsigned char* bytes = static_cast<const unsigned char*>(data);
-    if (size == 0 || bytes == nullptr)
-    {
-        return Refuse("empty file");
-    }
-    int version = 0;
-    if (size >= 18 && std::memcmp(bytes, kBinaryMagic, 18) == 0)
-    {
-        if (size < kBinaryHeaderSize)
-        {
-            return Refuse("binary header cut short");
-        }
-        if (std::memcmp(bytes, kBinaryMagic, sizeof(kBinaryMagic)) != 0 || bytes[21] != 0x1A)
-        {
-            return Refuse("damaged binary header");
-        }
-        if (bytes[22] == 1)
-        {
-            return Refuse("big-endian binary file");
-        }
-        if (bytes[22] != 0)
-        {
-            return Refuse("damaged binary header");
-        }
-        version = static_cast<int>(Load<std::uint32_t>(bytes + 23) & 0x7fffffffu);
-        header.encoding = FBXEncoding::Binary;
-    }
-    else
-    {
-        version = ProbeTextVersion(bytes, size);
-        if (version == 0)
-        {
-            return Refuse("not an FBX file");
-        }
-        header.encoding = FBXEncoding::Text;
-    }
-    if (version < kMinVersion || version > kMaxVersion)
-    {
-        return Refuse("unsupported FBX version " + std::to_string(version));
-    }
-    header.version = version;
-    return FBXResult::Success();
-}
-
 FBXDocument::FBXDocument() = default;
 FBXDocument::~FBXDocument() = default;
 
 void FBXDocument::InflaterDeleter::operator()(libdeflate_decompressor* d) const
 {
     libdeflate_free_decompressor(d);
-}
-
-FBXResult FBXDocument::Read(const void* data, std::size_t size, const FBXLimits& limits)
-{
-    Clear();
-    FBXHeader probed;
-    FBXResult result = ProbeFBX(data, size, probed);
-    if (!result.Ok())
-    {
-        return result;
-    }
-    FBXDocumentBuilder builder(*this, limits);
-    builder.SetHeader(probed);
-    builder.SetSource(static_cast<const unsigned char*>(data));
-    builder.Reserve(size, probed.version);
-    builder.AddRoot();
-    const unsigned char* bytes = static_cast<const unsigned char*>(data);
-    result = probed.encoding == FBXEncoding::Binary ? ReadBinaryFBX(builder, bytes, size, probed)
-                                                    : ReadTextFBX(builder, bytes, size);
-    if (!result.Ok())
-    {
-        Clear();
-    }
-    return result;
 }
 
 void FBXDocument::Clear()
@@ -420,7 +335,7 @@ bool FBXRecord::ReadInts(std::vector<int>& out) const
             case 'l':
                 for (std::size_t i = 0; i < v.size && ok; ++i)
                 {
-                    ok = IntegerToInt(Load<std::int64_t>(elements + i * 8), out[i]);
+                    ok = IntegerToInt(LoadLittleEndian<std::int64_t>(elements + i * 8), out[i]);
                 }
                 break;
             case 'b':

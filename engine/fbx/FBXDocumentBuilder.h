@@ -1,47 +1,11 @@
 // Internal to the FBX reader: how the two front ends fill an FBXDocument, with the memory budget of
-// FBXLimits charged for everything they add, and the reading of little-endian values and array
-// elements shared by the binary front end, the document's conversions and the scene's number lists.
-// Not for callers of the reader.
+// FBXLimits charged for everything they add. Not for callers of the reader.
 #pragma once
 
 #include "engine/fbx/FBXDocument.h"
 
 #include <algorithm>
 #include <cstring>
-
-// A value at p, which need not be aligned.
-template <class T> T Load(const unsigned char* p)
-{
-    T v;
-    std::memcpy(&v, p, sizeof(T));
-    return v;
-}
-
-// The stored length of a deflated array's stream: the last field of the binary array header, which
-// stands right before the stream.
-inline std::uint32_t DeflatedLength(const FBXValue& value)
-{
-    return Load<std::uint32_t>(value.elements - 4);
-}
-
-// Bytes per element of an array of the given type code; 0 for a code that is no array type.
-inline std::size_t ArrayElementSize(char code)
-{
-    switch (code)
-    {
-        case 'd':
-        case 'l':
-            return 8;
-        case 'f':
-        case 'i':
-            return 4;
-        case 'b':
-        case 'c':
-            return 1;
-        default:
-            return 0;
-    }
-}
 
 class FBXDocumentBuilder
 {

@@ -1,6 +1,6 @@
 // Mesh geometry: control points, polygons, and the layer elements of layer 0 with their mapping
 // and reference modes.
-#include "engine/fbx/FBXDocumentBuilder.h"
+#include "engine/fbx/FBXBytes.h"
 #include "engine/fbx/FBXSceneBuilder.h"
 
 #include <cstring>
@@ -107,7 +107,7 @@ private:
         {
             for (std::size_t c = 0; c < N; ++c)
             {
-                v[c] = Load<E>(elements + (g * N + c) * sizeof(E));
+                v[c] = LoadLittleEndian<E>(elements + (g * N + c) * sizeof(E));
             }
             use(v);
         }
