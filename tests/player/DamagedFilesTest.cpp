@@ -169,26 +169,10 @@ protected:
     {
         std::string window;
         RunCommand({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^ERROR$"}, display, &window,
-                   60.0);
+                   kDeadlineSeconds);
         while (!window.empty() && (window.back() == '\n' || window.back() == ' '))
             window.pop_back();
         return window;
-    }
-
-    // The box once its line is drawn: the first picture that is not blank white. The box draws on
-    // its first expose, a moment after it is mapped.
-    static Image DrawnBox(const std::string& display, const std::string& window, const std::string& save)
-    {
-        Image shot;
-        for (int tries = 0; tries < 40; ++tries)
-        {
-            shot = WindowShot(display, window, save);
-            if (!shot.Empty() &&
-                shot.CountNear(0, 0, shot.width, shot.height, {255, 255, 255}, 0) < shot.width * shot.height)
-                break;
-            Pause(100);
-        }
-        return shot;
     }
 };
 
@@ -209,6 +193,10 @@ TEST_P(DamagedFilesTest, EndsInTheErrorBoxWithItsLineAndStatusZero)
     ChildProcess game({SHEEPMAZE_PATH}, folder.path, server.Display(), log);
     const std::string window = WaitForBox(server.Display());
     ASSERT_FALSE(window.empty()) << "no ERROR box\n" << ReadText(log);
+    // Drawn, and drawn again on request: the box is up and holds the process.
+    Image box;
+    EXPECT_TRUE(ExposeAndWaitUntilDrawn(server.Display(), window,
+                                        ShotDir() + "/" + TestFileName() + "-box.ppm", &box));
     ASSERT_TRUE(game.Running()) << "the process ended before the box was dismissed\n" << ReadText(log);
 
     const std::uint64_t read = ProcValue(game.Pid(), "io", "rchar: ", 1);
@@ -220,17 +208,17 @@ TEST_P(DamagedFilesTest, EndsInTheErrorBoxWithItsLineAndStatusZero)
     EXPECT_GT(held, 0u);
     EXPECT_LT(held, kMostBytesHeld) << "peak memory before the box";
 
-    const Image box = DrawnBox(server.Display(), window, ShotDir() + "/" + TestFileName() + "-box.ppm");
     RunCommand({"xdotool", "key", "Return"}, server.Display());
-    EXPECT_EQ(0, game.Wait(30.0)) << ReadText(log);
+    EXPECT_EQ(0, game.Wait(kDeadlineSeconds)) << ReadText(log);
 
     ChildProcess reference({REFERENCE_BOX_PATH, row.line}, "", server.Display(), log + ".reference");
     const std::string referenceWindow = WaitForBox(server.Display());
     ASSERT_FALSE(referenceWindow.empty()) << "the reference box did not appear";
-    const Image expected =
-        DrawnBox(server.Display(), referenceWindow, ShotDir() + "/" + TestFileName() + "-expected.ppm");
+    Image expected;
+    EXPECT_TRUE(WaitUntilDrawn(server.Display(), referenceWindow,
+                               ShotDir() + "/" + TestFileName() + "-expected.ppm", &expected));
     RunCommand({"xdotool", "key", "Return"}, server.Display());
-    EXPECT_EQ(0, reference.Wait(30.0));
+    EXPECT_EQ(0, reference.Wait(kDeadlineSeconds));
 
     ASSERT_FALSE(box.Empty());
     ASSERT_FALSE(expected.Empty());

@@ -2,12 +2,11 @@
 // playing, the window manager's close, and the dismissed fatal error box. In the sanitizer build this is
 // where LeakSanitizer reports at exit, after GLUT has closed the display; the leaks that Mesa's driver
 // keeps must still be named by then, so that tests/lsan.supp applies, and none of our own may remain.
-#include "tests/player/XHarness.h"
+#include "tests/player/GameSession.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,17 +16,8 @@
 namespace
 {
 const std::string kRepo = REPO_ROOT;
-
-// The id of the first visible window of that exact name; "" when none came within the bound, which is
-// about a hang (the sanitizer build starts slowly).
-std::string WaitForWindow(const std::string& display, const std::string& name)
-{
-    std::string window;
-    RunCommand({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + name + "$"}, display, &window,
-               120.0);
-    const std::size_t end = window.find('\n');
-    return end == std::string::npos ? window : window.substr(0, end);
-}
+// The sanitizer build starts, draws and ends the game several times slower.
+constexpr double kSlowDeadline = 2 * kDeadlineSeconds;
 
 // What a window manager sends when the user closes a window: WM_DELETE_WINDOW as a client message.
 bool SendClose(const std::string& display, const std::string& window)
@@ -58,73 +48,50 @@ protected:
         // The sanitizer run sets this; the same list when the test is run by hand.
         setenv("LSAN_OPTIONS", ("suppressions=" + kRepo + "/tests/lsan.supp:print_suppressions=0").c_str(),
                0);
-        server.reset(new XServer(XServerKind::Xvfb));
-        ASSERT_TRUE(server->Ok()) << server->Error();
-        log = ShotDir() + "/" + TestFileName() + ".log";
     }
 
     void Start(const std::string& folder)
     {
-        game.reset(new ChildProcess({SHEEPMAZE_PATH}, folder, server->Display(), log));
+        session.reset(new GameSession(XServerKind::Xvfb, folder));
+        ASSERT_TRUE(session->Ok()) << session->Error();
     }
 
-    // Waits until the game draws (most of the screen not black), then walks and turns a little.
+    // Waits until the game draws, then walks and turns a little.
     void Play()
     {
-        bool drawn = false;
-        for (int waited = 0; waited < 120000 && !drawn && game->Running(); waited += 500)
-        {
-            const Image shot = Screenshot(server->Display());
-            drawn = !shot.Empty() && shot.CountNear(0, 0, shot.width, shot.height, {0, 0, 0}, 0) <
-                                         shot.width * shot.height / 2;
-            if (!drawn)
-                Pause(500);
-        }
-        ASSERT_TRUE(drawn) << "the game never drew\n" << ReadText(log);
-        Xdo({"keydown", "w"});
-        Pause(1500);
-        Xdo({"keyup", "w"});
-        Xdo({"key", "d"});
-        Pause(500);
-    }
-
-    void Xdo(const std::vector<std::string>& args)
-    {
-        std::vector<std::string> argv = {"xdotool"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        RunCommand(argv, server->Display());
+        ASSERT_TRUE(session->WaitUntilShown(kSlowDeadline));
+        ASSERT_TRUE(session->Hold("w", 1500));
+        ASSERT_TRUE(session->Key("d"));
     }
 
     // The end: status 0 and no word from a sanitizer.
     void ExpectCleanEnd()
     {
-        const int status = game->Wait(120.0);
-        const std::string output = ReadText(log);
+        const int status = session->Game().Wait(kSlowDeadline);
+        const std::string output = session->Log();
         EXPECT_EQ(0, status) << output;
         for (const char* report : {"LeakSanitizer", "AddressSanitizer", "runtime error"})
             EXPECT_EQ(std::string::npos, output.find(report)) << output;
     }
 
-    std::unique_ptr<XServer> server;
-    std::unique_ptr<ChildProcess> game;
-    std::string log;
+    std::unique_ptr<GameSession> session;
 };
 
 TEST_F(GameExitTest, EscapeWhilePlaying)
 {
-    Start(kRepo);
-    Play();
-    Xdo({"key", "Escape"});
+    ASSERT_NO_FATAL_FAILURE(Start(kRepo));
+    ASSERT_NO_FATAL_FAILURE(Play());
+    session->Xdo({"key", "Escape"});
     ExpectCleanEnd();
 }
 
 TEST_F(GameExitTest, TheWindowManagersClose)
 {
-    Start(kRepo);
-    const std::string window = WaitForWindow(server->Display(), "Sheep Maze");
-    ASSERT_FALSE(window.empty()) << ReadText(log);
-    Play();
-    ASSERT_TRUE(SendClose(server->Display(), window));
+    ASSERT_NO_FATAL_FAILURE(Start(kRepo));
+    const std::string window = session->WaitForWindow("Sheep Maze", kSlowDeadline);
+    ASSERT_FALSE(window.empty()) << session->Log();
+    ASSERT_NO_FATAL_FAILURE(Play());
+    ASSERT_TRUE(SendClose(session->Display(), window));
     ExpectCleanEnd();
 }
 
@@ -136,11 +103,12 @@ TEST_F(GameExitTest, TheDismissedErrorBox)
     const std::string folder = pattern;
     ASSERT_EQ(0, symlink((kRepo + "/Textures").c_str(), (folder + "/Textures").c_str()));
     ASSERT_EQ(0, mkdir((folder + "/Models").c_str(), 0755));
-    Start(folder);
-    const std::string box = WaitForWindow(server->Display(), "ERROR");
-    EXPECT_FALSE(box.empty()) << ReadText(log);
-    Pause(300);
-    Xdo({"key", "Return"});
+    ASSERT_NO_FATAL_FAILURE(Start(folder));
+    const std::string box = session->WaitForWindow("ERROR", kSlowDeadline);
+    EXPECT_FALSE(box.empty()) << session->Log();
+    // The box takes the key only once it is up and drawn.
+    EXPECT_TRUE(WaitUntilDrawn(session->Display(), box, "", nullptr));
+    session->Xdo({"key", "Return"});
     ExpectCleanEnd();
     RunCommand({"rm", "-rf", folder}, "");
 }

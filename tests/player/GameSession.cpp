@@ -50,20 +50,21 @@ std::string GameSession::Error() const
     return "";
 }
 
-testing::AssertionResult GameSession::WaitUntilShown()
+testing::AssertionResult GameSession::WaitUntilShown(double timeoutSeconds)
 {
-    testing::AssertionResult shown =
-        WaitForShot("shown",
-                    [](const Image& shot)
-                    {
-                        if (shot.Empty())
-                            return testing::AssertionFailure() << "no screenshot";
-                        const int black = shot.CountNear(0, 0, kGameWidth, kGameHeight, kBlack, 0);
-                        if (black < kGameWidth * kGameHeight / 2)
-                            return testing::AssertionSuccess();
-                        return testing::AssertionFailure() << black << " black pixels in the top-left "
-                                                           << kGameWidth << "x" << kGameHeight;
-                    });
+    testing::AssertionResult shown = WaitForShot(
+        "shown",
+        [](const Image& shot)
+        {
+            if (shot.Empty())
+                return testing::AssertionFailure() << "no screenshot";
+            const int black = shot.CountNear(0, 0, kGameWidth, kGameHeight, kBlack, 0);
+            if (black < kGameWidth * kGameHeight / 2)
+                return testing::AssertionSuccess();
+            return testing::AssertionFailure()
+                   << black << " black pixels in the top-left " << kGameWidth << "x" << kGameHeight;
+        },
+        nullptr, timeoutSeconds);
     if (!shown)
         return shown;
     return WaitFrames();
@@ -129,7 +130,7 @@ Image GameSession::Shot(const std::string& step)
 }
 
 testing::AssertionResult GameSession::WaitForShot(const std::string& step, const ShotCheck& check,
-                                                  Image* shot)
+                                                  Image* shot, double timeoutSeconds)
 {
     Image last;
     testing::AssertionResult result = WaitUntil(
@@ -138,7 +139,7 @@ testing::AssertionResult GameSession::WaitForShot(const std::string& step, const
             last = Shot(step);
             return check(last);
         },
-        kDeadlineSeconds, [&] { return !game->Running(); });
+        timeoutSeconds, [&] { return !game->Running(); });
     if (shot)
         *shot = last;
     if (!result && !game->Running())
@@ -149,17 +150,17 @@ testing::AssertionResult GameSession::WaitForShot(const std::string& step, const
     return result;
 }
 
-std::string GameSession::WaitForWindow(const std::string& name)
+std::string GameSession::WaitForWindow(const std::string& name, double timeoutSeconds)
 {
     std::string window;
     RunCommand({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + name + "$"}, Display(),
-               &window, kDeadlineSeconds);
+               &window, timeoutSeconds);
     const std::size_t end = window.find('\n');
     return end == std::string::npos ? window : window.substr(0, end);
 }
 
-int GameSession::Quit()
+int GameSession::Quit(double timeoutSeconds)
 {
     Xdo({"key", "Escape"});
-    return game->Wait(kDeadlineSeconds);
+    return game->Wait(timeoutSeconds);
 }

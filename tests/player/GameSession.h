@@ -51,7 +51,7 @@ public:
 
     // Waits until the game draws (most of the kGameWidth x kGameHeight at the screen's top left, what
     // the monitor shows in game mode, is not black), then for a few frames more.
-    testing::AssertionResult WaitUntilShown();
+    testing::AssertionResult WaitUntilShown(double timeoutSeconds = kDeadlineSeconds);
 
     // Waits until the game has drawn that many frames after the call; the default is what proves that
     // a frame has read every input sent before the call. Fails early when the game has ended.
@@ -72,13 +72,13 @@ public:
     // Screenshots until check passes on one (then in *shot when given) or the deadline has passed; on
     // failure the result says what the last picture showed, and *shot holds it.
     testing::AssertionResult WaitForShot(const std::string& step, const ShotCheck& check,
-                                         Image* shot = nullptr);
+                                         Image* shot = nullptr, double timeoutSeconds = kDeadlineSeconds);
 
     // The id of the first visible window of exactly that name, waiting for it; "" when none came.
-    std::string WaitForWindow(const std::string& name);
+    std::string WaitForWindow(const std::string& name, double timeoutSeconds = kDeadlineSeconds);
 
     // ESC, then the exit status (-1 when the game did not end within the deadline).
-    int Quit();
+    int Quit(double timeoutSeconds = kDeadlineSeconds);
 
 private:
     testing::AssertionResult Input(const std::vector<std::string>& args);
