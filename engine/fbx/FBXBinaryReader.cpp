@@ -27,7 +27,7 @@ public:
 
     FBXResult Run()
     {
-        std::size_t pos = 27;
+        std::size_t pos = kFBXBinaryHeaderSize;
         for (;;)
         {
             if (pos >= size)

@@ -12,6 +12,9 @@
 #error "The FBX reader copies little-endian array elements as they are; it needs a little-endian host."
 #endif
 
+// A binary file's header: the magic, 0x1A, the byte-order byte and the version. Its records follow.
+constexpr std::size_t kFBXBinaryHeaderSize = 27;
+
 // The little-endian value at p, which need not be aligned.
 template <class T> T LoadLittleEndian(const unsigned char* p)
 {

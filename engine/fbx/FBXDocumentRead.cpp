@@ -17,7 +17,6 @@ constexpr int kMaxVersion = 7700;
 
 // 18 letters, two blanks and a NUL, then 0x1A, the byte-order byte and the version.
 constexpr char kBinaryMagic[] = "Kaydara FBX Binary  ";
-constexpr std::size_t kBinaryHeaderSize = 27;
 
 FBXResult Refuse(std::string reason)
 {
@@ -36,7 +35,7 @@ FBXResult ProbeFBX(const void* data, std::size_t size, FBXHeader& header)
     int version = 0;
     if (size >= 18 && std::memcmp(bytes, kBinaryMagic, 18) == 0)
     {
-        if (size < kBinaryHeaderSize)
+        if (size < kFBXBinaryHeaderSize)
         {
             return Refuse("binary header cut short");
         }

@@ -33,14 +33,14 @@ FBXResult FBXSceneBuilder::Build()
     std::int64_t encryption = 0;
     if (root.Find("FBXHeaderExtension").Find("EncryptionType").IntegerValue(0, encryption) && encryption != 0)
     {
-        return Fail("the file is encrypted");
+        return Failure("the file is encrypted");
     }
     // Every exporter of 6.x and 7.x writes this section, if only empty. A file without it has lost its
     // content, such as one cut after its header, and reads as nothing: that is no scene.
     const FBXRecord objects = root.Find("Objects");
     if (!objects)
     {
-        return Fail("no Objects section");
+        return Failure("no Objects section");
     }
     ReadTemplates(root.Find("Definitions"));
     if (!ReadObjects(objects))

@@ -68,7 +68,7 @@ const FBXNodeAttribute* FBXSceneBuilder::OtherAttribute()
 
 bool FBXSceneBuilder::MakeLight(int type, FBXNode& node)
 {
-    if (!Charge(sizeof(FBXLight) + 16))
+    if (!Charge(sizeof(FBXLight) + kAttributeExtraBytes))
     {
         return false;
     }
@@ -94,7 +94,7 @@ bool FBXSceneBuilder::MakeMesh(std::uint32_t modelIndex, std::uint32_t geometryI
     }
     const std::size_t materialCount = modelMaterials.Count(modelIndex);
     const std::size_t textureCount = modelTextures.Count(modelIndex);
-    if (!Charge(sizeof(FBXMesh) + 16 + (materialCount * 2 + textureCount) * sizeof(void*)))
+    if (!Charge(sizeof(FBXMesh) + kAttributeExtraBytes + (materialCount * 2 + textureCount) * sizeof(void*)))
     {
         return false;
     }

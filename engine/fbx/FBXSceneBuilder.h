@@ -73,10 +73,12 @@ private:
     static constexpr std::size_t kNodePropertyCount = fbxscene::kNodePropertyCount;
     static constexpr std::size_t kMaterialPropertyCount = fbxscene::kMaterialPropertyCount;
 
-    FBXResult Fail(const std::string& why)
+    // As in both front ends: Fail records why the build stops and gives the false its caller
+    // returns; Failure is the result the build then ends with.
+    bool Fail(const std::string& why)
     {
         error = why;
-        return Failure();
+        return false;
     }
     // A compressed array that did not inflate when it was asked for is the cause of whatever the
     // builder then said about it.
@@ -85,22 +87,37 @@ private:
         const std::string& cause = document.ArrayFailure().empty() ? error : document.ArrayFailure();
         return FBXResult::Failure(FBXStatus::CannotImport, cause);
     }
-
-    bool Error(const std::string& why)
+    FBXResult Failure(const std::string& why)
     {
-        error = why;
-        return false;
+        Fail(why);
+        return Failure();
     }
 
     bool Charge(std::size_t bytes)
     {
         if (bytes > budget)
         {
-            return Error("memory limit reached");
+            return Fail("memory limit reached");
         }
         budget -= bytes;
         return true;
     }
+
+    // What a built object holds beyond its struct (heap blocks of its strings and lists, its entries
+    // in the builder's own tables) is charged as a flat allowance rather than measured, so that a
+    // file of many small objects still reaches the budget at about the memory it really takes.
+    // Per object: its slot in the id index, which stays at most half full of 16-byte slots (6.x
+    // files, indexed by name, are charged the same).
+    static constexpr std::size_t kObjectIndexBytes = 32;
+    // Per node: its name, its place in its parent's child list and on the walk's stack.
+    static constexpr std::size_t kNodeExtraBytes = 64;
+    // Per material: its name and shading-model strings.
+    static constexpr std::size_t kMaterialExtraBytes = 64;
+    // Per light or mesh, beyond its struct and its lists of materials and textures.
+    static constexpr std::size_t kAttributeExtraBytes = 16;
+    // The lists of links each keep one 4-byte offset per owner: a model's children, attributes,
+    // materials and textures, and a layered texture's layers.
+    static constexpr std::size_t kLinkLists = 5;
 
     // ---- Templates (7.x) ----
 

@@ -147,7 +147,7 @@ bool FBXSceneBuilder::ReadGeometry(FBXRecord record, FBXGeometry& g)
     }
     if (!indices.ReadInts(g.cornerPoints))
     {
-        return Error("mesh PolygonVertexIndex is not a list of indices");
+        return Fail("mesh PolygonVertexIndex is not a list of indices");
     }
     // The file's entries become corners in place: a negative entry closes its polygon and stands
     // for point -v - 1.
@@ -170,8 +170,8 @@ bool FBXSceneBuilder::ReadGeometry(FBXRecord record, FBXGeometry& g)
         const int point = v < 0 ? ~v : v;
         if (point >= pointCount)
         {
-            return Error("mesh polygon corner " + std::to_string(k) + " names control point " +
-                         std::to_string(point) + " of " + std::to_string(pointCount));
+            return Fail("mesh polygon corner " + std::to_string(k) + " names control point " +
+                        std::to_string(point) + " of " + std::to_string(pointCount));
         }
         g.cornerPoints[k] = point;
         if (v < 0)
@@ -339,7 +339,7 @@ bool FBXSceneBuilder::ReadModes(FBXRecord record, const char* indexName, FBXLaye
     FBXRecord index = record.Find(indexName);
     if (index && !index.ReadInts(e.indexArray))
     {
-        return Error(std::string("layer element ") + indexName + " is not a list of indices");
+        return Fail(std::string("layer element ") + indexName + " is not a list of indices");
     }
     return Charge(e.indexArray.size() * sizeof(int));
 }
@@ -368,7 +368,7 @@ bool FBXSceneBuilder::ReadGroups(FBXRecord record, std::vector<T>& out, Convert 
     RealList reals;
     if (!reals.Read(record, scratchReals) || reals.Size() % N != 0)
     {
-        return Error(malformed());
+        return Fail(malformed());
     }
     const std::size_t count = reals.Size() / N;
     if (!Charge(count * sizeof(T)))
@@ -393,7 +393,7 @@ bool FBXSceneBuilder::InflateAndWiden(FBXRecord record, std::vector<T>& out, Con
     if (!record.CopyArray(out.data()))
     {
         out.clear();
-        return Error(malformed());
+        return Fail(malformed());
     }
     if (!Charge(out.size() * sizeof(T)))
     {

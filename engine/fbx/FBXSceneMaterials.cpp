@@ -33,7 +33,7 @@ const FBXMaterial* FBXSceneBuilder::GetMaterial(std::uint32_t index)
     {
         return objects[index].material;
     }
-    if (!Charge(sizeof(FBXMaterial) + 64))
+    if (!Charge(sizeof(FBXMaterial) + kMaterialExtraBytes))
     {
         return nullptr;
     }

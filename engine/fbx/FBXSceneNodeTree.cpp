@@ -20,7 +20,7 @@ bool FBXSceneBuilder::BuildTree()
         }
     }
     const std::size_t owners = objects.size() + 1;
-    if (!Charge(owners * 4 * 5))
+    if (!Charge(owners * sizeof(std::uint32_t) * kLinkLists))
     {
         return false;
     }
@@ -64,9 +64,9 @@ bool FBXSceneBuilder::BuildTree()
         stack.pop_back();
         if (next.depth > limits.maxNodeDepth)
         {
-            return Error("node hierarchy deeper than " + std::to_string(limits.maxNodeDepth) + " levels");
+            return Fail("node hierarchy deeper than " + std::to_string(limits.maxNodeDepth) + " levels");
         }
-        if (!Charge(sizeof(FBXNode) + sizeof(Placed) + 64))
+        if (!Charge(sizeof(FBXNode) + sizeof(Placed) + kNodeExtraBytes))
         {
             return false;
         }

@@ -33,7 +33,7 @@ bool FBXSceneBuilder::ReadObjects(FBXRecord objectsRecord)
         (void)r;
         ++count;
     }
-    if (!Charge(count * (sizeof(Object) + 32)))
+    if (!Charge(count * (sizeof(Object) + kObjectIndexBytes)))
     {
         return false;
     }
