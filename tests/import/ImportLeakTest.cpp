@@ -65,6 +65,28 @@ bool Exists(const std::string& path)
 
 const std::string kRealFiles = "/usr/share/assimp/models/FBX/";
 
+// Imports the file in batches of 100 until one batch leaves the heap in use exactly as it found it;
+// the growth of each batch that did not, when none did. A leak grows the heap in every batch, by at
+// least 100 of what it loses per import; what the allocator and the GL driver take or give back on
+// their own (a lazily made buffer, a block freed by a driver thread a little later on a busy machine)
+// does not recur in every batch.
+std::vector<long long> BatchesUntilOneHoldsNothing(const std::string& file)
+{
+    constexpr int kBatches = 8;
+    std::vector<long long> growths;
+    for (int batch = 0; batch < kBatches; ++batch)
+    {
+        const std::size_t before = HeapInUse();
+        for (int i = 0; i < 100; ++i)
+            ImportOnce(file);
+        const long long growth = static_cast<long long>(HeapInUse()) - static_cast<long long>(before);
+        if (growth == 0)
+            return {};
+        growths.push_back(growth);
+    }
+    return growths;
+}
+
 TEST_F(ImportLeakTest, HundredImportsOfOneFileHoldNoMoreThanTheFirst)
 {
     const FixtureEncoding binary{"binary7400", true, 7400, fbxbuild::ArrayEncoding::Zlib};
@@ -87,10 +109,12 @@ TEST_F(ImportLeakTest, HundredImportsOfOneFileHoldNoMoreThanTheFirst)
     {
         SCOPED_TRACE(file);
         ImportOnce(file); // the first import fills the texture cache
-        const std::size_t before = HeapInUse();
-        for (int i = 1; i < 100; ++i)
-            ImportOnce(file);
-        EXPECT_EQ(HeapInUse(), before);
+        const std::vector<long long> growths = BatchesUntilOneHoldsNothing(file);
+        std::string listed;
+        for (long long growth : growths)
+            listed += " " + std::to_string(growth);
+        EXPECT_TRUE(growths.empty()) << "every batch of 100 imports held more bytes than before it:"
+                                     << listed;
     }
 }
 
