@@ -32,5 +32,7 @@ void ReportError(std::string message, std::string source)
     if (glutGet(GLUT_INIT_STATE) && glutGameModeGet(GLUT_GAME_MODE_ACTIVE))
         glutLeaveGameMode();
     ShowErrorBox(line);
+    // The box also gives way to a signal that asks the program to end; the end is then the signal's.
+    ExitIfAskedToEnd();
     std::exit(0); // a fatal error ends the process like a normal end
 }

@@ -30,6 +30,20 @@ std::FILE* OpenRegularFile(const std::string& path, std::uint64_t* size = nullpt
 void KeepGLDriverLoaded();
 
 // A modal box captioned "ERROR" showing line with one OK button; returns once dismissed (OK, Return,
-// Escape, space, or the window manager's close). Without an X display it prints line to standard error
-// and returns at once.
+// Escape, space, or the window manager's close) or once a signal has asked the program to end. Without
+// an X display it prints line to standard error and returns at once.
 void ShowErrorBox(const std::string& line);
+
+// Asks the X server of the current OpenGL context to send no key-up for the auto-repeats of a held key,
+// only for the key's real release; true where it does. Call once the window exists.
+bool AskForDetectableAutoRepeat();
+
+// From now on SIGINT, SIGTERM and SIGHUP (each unless it is ignored, as under nohup) only note that the
+// program is asked to end: killed from inside the handler, the program could not leave full-screen game
+// mode, and the monitor would stay in the game's mode. The frame loop and the error box watch for it.
+void CatchEndSignals();
+// The signal that asked the program to end, 0 while none has.
+int EndSignal();
+// Ends the process through exit(), whose handlers give the display back, with 128 + the signal's number
+// as the shells report a process a signal has killed, once a signal has asked for it; otherwise returns.
+void ExitIfAskedToEnd();

@@ -1,16 +1,23 @@
 // Linux forms of the platform services: CLOCK_MONOTONIC ticks, slash-separated paths and an Xlib error box.
 #include "engine/platform.h"
 
+#include <GL/glx.h>
+
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -118,6 +125,71 @@ void DrawBox(Display* dpy, Window win, GC gc, XFontStruct* font, const std::stri
 }
 } // namespace
 
+bool AskForDetectableAutoRepeat()
+{
+    // The current context's display is GLUT's own connection, the one the key events come through.
+    Display* dpy = glXGetCurrentDisplay();
+    Bool supported = False;
+    return dpy && XkbSetDetectableAutoRepeat(dpy, True, &supported) && supported;
+}
+
+namespace
+{
+volatile std::sig_atomic_t g_endSignal = 0;
+// The self-pipe: the handler writes a byte, so that a wait on the X connection wakes for the signal too,
+// also when it arrives between the look at g_endSignal and the start of the wait.
+int g_wakePipe[2] = {-1, -1};
+
+extern "C" void NoteEndSignal(int signal)
+{
+    const int savedErrno = errno;
+    g_endSignal = signal;
+    if (g_wakePipe[1] >= 0)
+    {
+        const char byte = 0;
+        // Full (non-blocking) means it holds a byte already, and one is enough.
+        [[maybe_unused]] const ssize_t written = write(g_wakePipe[1], &byte, 1);
+    }
+    errno = savedErrno;
+}
+
+// Waits until the X connection has something to read or a signal asked the program to end.
+void WaitForXOrEndSignal(Display* dpy)
+{
+    pollfd fds[2] = {{ConnectionNumber(dpy), POLLIN, 0}, {g_wakePipe[0], POLLIN, 0}};
+    poll(fds, g_wakePipe[0] >= 0 ? 2 : 1, -1);
+}
+} // namespace
+
+void CatchEndSignals()
+{
+    if (g_wakePipe[0] < 0 && pipe2(g_wakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        g_wakePipe[0] = g_wakePipe[1] = -1;
+    struct sigaction action = {};
+    action.sa_handler = NoteEndSignal;
+    sigemptyset(&action.sa_mask);
+    // File reads in progress go on; a wait that must wake for the signal watches the pipe.
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+    {
+        struct sigaction previous = {};
+        if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+            continue;
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+int EndSignal()
+{
+    return g_endSignal;
+}
+
+void ExitIfAskedToEnd()
+{
+    if (const int signal = g_endSignal)
+        std::exit(128 + signal);
+}
+
 void ShowErrorBox(const std::string& line)
 {
     Display* dpy = XOpenDisplay(nullptr);
@@ -171,8 +243,13 @@ void ShowErrorBox(const std::string& line)
     XSetForeground(dpy, gc, BlackPixel(dpy, screen));
     XMapRaised(dpy, win);
 
-    for (bool done = false; !done;)
+    for (bool done = false; !done && !g_endSignal;)
     {
+        if (!XPending(dpy))
+        {
+            WaitForXOrEndSignal(dpy);
+            continue;
+        }
         XEvent event;
         XNextEvent(dpy, &event);
         switch (event.type)

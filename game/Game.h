@@ -28,18 +28,10 @@ extern bool g_dropMine;
 // The wolf's next turn at a wall: 1 turns right (+90 degrees), 0 left. Drawn anew in every frame it walks.
 extern int g_wolfTurnDir;
 
-// The longest step one update pass may take. The sheep and the wolf cover 5 units a second, so a pass
-// of 1/30 s moves them 1/6 unit. The collision search answers with the first part of a model, in name
-// order, that touches a wall, and only the depth of a part that reaches into the wall from one side moves
-// the sheep back out: a part carried wholly inside a wall, or across it, gets none, and the sheep then
-// walks on through. The parts that meet a wall first are therefore deep and named to sort first (the
-// sheep's head, 0.79 deep and its front-most part; the wolf's chest and head, 0.86 and 0.62), and a step
-// must stay below every part that can meet a wall first: those, the walls' 1.5, and, where the end of a
-// wall passes beside the head, the sheep's ears (0.195) and legs (0.23). 1/6 is shorter than all of
-// them, and at a quarter of the heads' depths or less it leaves room for a touch that another node (a
-// carrot met first) holds over to the next pass. It is also twice a frame at 60 fps, so that play at
-// 60 fps, jittery frames included, keeps one pass per frame as before.
+// The longest step one update pass may take; why this length: next to Game::UpdateFrame.
 constexpr double kMaxUpdateStep = 1.0 / 30.0;
+// The most game time one frame may cover; a longer frame plays as one this long (see Game::UpdateFrame).
+constexpr double kMaxFrameTime = 6 * kMaxUpdateStep;
 
 class Game
 {
@@ -56,8 +48,9 @@ public:
     // Lost, won, then the change to level 2 once no grass is left; runs at the end of every update.
     void CheckGameState();
 
-    // The update for a frame of dt seconds, as the display callback runs it: one pass, or, where dt is
-    // longer than kMaxUpdateStep, that many equal passes as it takes for none to be longer.
+    // The update for a frame of dt seconds, as the display callback runs it: dt cut to kMaxFrameTime,
+    // then one pass, or, where that is longer than kMaxUpdateStep, that many equal passes as it takes
+    // for none to be longer. The keys of tapsToLetGo are let go after the first pass.
     void UpdateFrame(double dt);
     // One update pass of dt seconds; ends by asking GLUT for the next frame.
     void Update(double dt);
@@ -74,6 +67,8 @@ public:
 
     // Character keys as GLUT reports them; only the exact lower-case letters count. ESC ends the program.
     void KeyDown(unsigned char key);
+    // Lets go the held key of a character key-up; only the exact lower-case letters count.
+    void KeyUp(unsigned char key);
     // GLUT special-key codes: F2, F3, F4, F8 and F9 switch a setting at once.
     void SpecialKeyDown(int key);
 
@@ -81,6 +76,8 @@ public:
     bool mineKeyHeld = false;
     bool mapViewKeyHeld = false;
     bool showFps = false;
+    // Key-ups of taps that began and ended between two frames: the key acts for one pass all the same.
+    std::vector<unsigned char> tapsToLetGo;
     // Made with the Game and never listed, applied or drawn.
     std::unique_ptr<Light> defaultLight;
     // Not owning. The sheep, then the wolf.

@@ -50,6 +50,25 @@ void Game::KeyDown(unsigned char key)
     }
 }
 
+void Game::KeyUp(unsigned char key)
+{
+    // A key-up reported as 'W' (Shift pressed meanwhile) leaves the walk key held.
+    switch (key)
+    {
+        case 'w':
+            walkKeyHeld = false;
+            break;
+        case 'e':
+            mineKeyHeld = false;
+            break;
+        case 'm':
+            mapViewKeyHeld = false;
+            break;
+        default:
+            break;
+    }
+}
+
 void Game::SpecialKeyDown(int key)
 {
     switch (key)

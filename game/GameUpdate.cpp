@@ -6,8 +6,8 @@
 // on a mine). The steps before the sweep consume the flags the previous frame's sweep raised, so a flag
 // raised in frame N is acted on in frame N+1, movement first.
 //
-// A frame longer than kMaxUpdateStep runs the pass in equal shorter steps (see there); a flag raised in
-// one of those steps is then acted on in the next step of the same frame.
+// A frame longer than kMaxUpdateStep runs the pass in equal shorter steps (see UpdateFrame); a flag raised
+// in one of those steps is then acted on in the next step of the same frame.
 #include "engine/Random.h"
 #include "engine/common.h"
 #include "game/DynamicEnemy.h"
@@ -17,6 +17,7 @@
 
 #include <GL/freeglut.h>
 
+#include <algorithm>
 #include <cmath>
 
 bool g_dropMine = false;
@@ -31,19 +32,40 @@ const Vector4 kSheepStart(-5.0, 0.0, -10.0, 1.0);
 const Vector4 kWolfStart(-39.0, 0.0, -10.0, 1.0);
 } // namespace
 
+// The bound on one pass, kMaxUpdateStep: the sheep and the wolf cover 5 units a second, so a pass of
+// 1/30 s moves them 1/6 unit. The collision search answers with the first part of a model, in name order,
+// that touches a wall, and only the depth of a part that reaches into the wall from one side moves the
+// sheep back out: a part carried wholly inside a wall, or across it, gets none, and the sheep then walks
+// on through. The parts that meet a wall first are therefore deep and named to sort first (the sheep's
+// head, 0.79 deep and its front-most part; the wolf's chest and head, 0.86 and 0.62), and a step must
+// stay below every part that can meet a wall first: those, the walls' 1.5, and, where the end of a wall
+// passes beside the head, the sheep's ears (0.195) and legs (0.23). 1/6 is shorter than all of them, and
+// at a quarter of the heads' depths or less it leaves room for a touch that another node (a carrot met
+// first) holds over to the next pass. It is also twice a frame at 60 fps, so that play at 60 fps,
+// jittery frames included, keeps one pass per frame as before.
+//
+// The cap on one frame, kMaxFrameTime: a frame longer than that is no frame the player saw played but a
+// stop (the process suspended, a debugger, a starved machine), and catching it up would freeze the
+// picture for as long as the passes take (1800 of them after a minute) and let the wolf catch the sheep
+// in time that was never on screen. Six passes, 0.2 s, is the frame of 5 fps: down to that rate the game
+// keeps the clock's pace, below it it runs slower than the clock. The wolf walks at most one unit in
+// a frame, and six passes cost little enough that a slow machine does not fall further behind by
+// catching up. A whole number of full passes, so a capped frame runs no short one.
 void Game::UpdateFrame(double dt)
 {
+    dt = std::min(dt, kMaxFrameTime);
     // ceil, not a running remainder: the steps of one frame are equal and add up to dt; 0 and any step
     // up to the bound give one pass with dt itself.
     const double steps = std::ceil(dt / kMaxUpdateStep);
-    if (!(steps > 1.0))
-    {
-        Update(dt);
-        return;
-    }
-    const long count = static_cast<long>(steps);
+    const long count = steps > 1.0 ? static_cast<long>(steps) : 1;
     for (long i = 0; i < count; ++i)
+    {
         Update(dt / static_cast<double>(count));
+        // A tap shorter than a frame was down for a moment of this frame: it acts for one pass.
+        for (unsigned char key : tapsToLetGo)
+            KeyUp(key);
+        tapsToLetGo.clear();
+    }
 }
 
 void Game::Update(double dt)

@@ -308,7 +308,8 @@ TEST_F(GameFrameTest, CatchPutsBothBackAfterTheirMovementStep)
 
 // The display callback times each frame by the tick counter: the first frame reads it twice back to
 // back, later steps are the ticks since the previous frame's read. A test clock gives the reads; the
-// step each frame hands to the update pass shows in the age of the message area, which it adds up.
+// step each frame hands to the update pass shows in the age of the message area, which it adds up. A
+// frame longer than the cap is played as the cap; the rate shown is still the whole frame's.
 TEST_F(GameFrameTest, DisplayTimesTheFrames)
 {
     struct ClockBack
@@ -341,6 +342,8 @@ TEST_F(GameFrameTest, DisplayTimesTheFrames)
         {"10 frames a second", {start + 2000 + second / 10}, second / 10},
         {"60 frames a second", {start + 2000 + second / 10 + 16666667}, 16666667},
         {"one slow frame", {start + 2000 + second / 10 + 16666667 + 3 * second / 4}, 3 * second / 4},
+        {"a stop of an hour", {start + 2000 + second / 10 + 16666667 + 3 * second / 4 + 3600 * second}, 3600 * second},
+        {"60 frames a second again", {start + 2000 + second / 10 + 2 * 16666667 + 3 * second / 4 + 3600 * second}, 16666667},
     };
     // clang-format on
     g_lastCounter = -1; // as main leaves it: no frame timed yet
@@ -356,11 +359,48 @@ TEST_F(GameFrameTest, DisplayTimesTheFrames)
         EXPECT_EQ(frame.reads.back(), g_lastCounter);
         const double dt = static_cast<double>(frame.step) / static_cast<double>(second);
         EXPECT_DOUBLE_EQ(1.0 / dt, g_fps);
-        age += dt;
+        age += std::min(dt, kMaxFrameTime);
         EXPECT_NEAR(age, g_messageAge, 1e-12);
         EXPECT_EQ("timing\n", g_message);
     }
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}
+
+// A stop (the process suspended, a debugger, a starved machine) reaches the game as one long frame.
+// With the sheep standing in the wolf's way, five units ahead of it, the frame after the stop plays no
+// more than the cap: the wolf walks at most its 5 units a second of that, catches nobody, and the game
+// goes on at the clock's pace afterwards.
+TEST_F(GameFrameTest, ALongStopPlaysAsOneShortFrame)
+{
+    struct ClockBack
+    {
+        ~ClockBack() { SetTickSource(nullptr); }
+    } clockBack;
+    const std::int64_t second = TicksPerSecond();
+    std::int64_t now = 0;
+    for (std::int64_t stop : {2 * second, 120 * second, 3600 * second})
+    {
+        SCOPED_TRACE(stop / second);
+        ASSERT_TRUE(FreshGame());
+        SetTickSource([&] { return now; });
+        const Vector4 wolfStart = game->wolf->GetPosition();
+        game->sheep->SetPosition(Vector4(wolfStart.x, 0.0, wolfStart.z - 5.0, 1.0));
+        g_lastCounter = now;
+        now += stop;
+        Display();
+        EXPECT_EQ(3, g_lives);
+        EXPECT_DOUBLE_EQ(static_cast<double>(second) / static_cast<double>(stop), g_fps);
+        const Vector4 wolfAfter = game->wolf->GetPosition();
+        EXPECT_LE(std::hypot(wolfAfter.x - wolfStart.x, wolfAfter.z - wolfStart.z),
+                  5.0 * kMaxFrameTime + 1e-9);
+        // The wolf's way was free: one more second at 60 frames a second, and it has caught the sheep.
+        for (int frame = 0; frame < 60; ++frame)
+        {
+            now += second / 60;
+            Display();
+        }
+        EXPECT_EQ(2, g_lives);
+    }
 }
 
 // Key callbacks as freeglut delivers them while keys are held, and the frames between them. X reports

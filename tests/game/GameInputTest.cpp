@@ -13,7 +13,7 @@ TEST_F(GameTest, HeldKeyFlagsFollowTheLowerCaseKeys)
     struct Row
     {
         const char* name;
-        const char* downs; // key-downs, then
+        const char* downs; // key-downs, then a frame begins, then
         const char* ups;   // key-ups, through the callbacks; then the next frame begins
         bool walk, mine, map;
     };
@@ -35,6 +35,7 @@ TEST_F(GameTest, HeldKeyFlagsFollowTheLowerCaseKeys)
         game->walkKeyHeld = game->mineKeyHeld = game->mapViewKeyHeld = false;
         for (const char* k = row.downs; *k; ++k)
             KeyboardDown(static_cast<unsigned char>(*k), 0, 0);
+        ReleaseKeys();
         for (const char* k = row.ups; *k; ++k)
             KeyboardUp(static_cast<unsigned char>(*k), 0, 0);
         ReleaseKeys();

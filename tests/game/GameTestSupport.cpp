@@ -29,6 +29,7 @@ void ResetGameGlobals()
     g_wireframe = false;
     g_blendingOff = false;
     g_fps = 0.0;
+    g_detectableAutoRepeat = false;
     SetRandState(1);
     SetTickSource(nullptr);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
@@ -59,8 +60,25 @@ void GameTest::SetUp()
     ResetGameGlobals();
     game.reset(new Game());
     g_game = game.get();
-    // No key-up left waiting by an earlier test may take the next key-down for an auto-repeat.
+    ForgetKeys();
+}
+
+void ForgetKeys()
+{
+    // A key-up left waiting, or a key left down, by an earlier test would take the next key-down for an
+    // auto-repeat.
     ReleaseKeys();
+    const bool detectable = g_detectableAutoRepeat;
+    g_detectableAutoRepeat = true;
+    for (int key = 0; key < 256; ++key)
+    {
+        KeyboardUp(static_cast<unsigned char>(key), 0, 0);
+        SpecialUp(key, 0, 0);
+    }
+    ReleaseKeys();
+    g_detectableAutoRepeat = detectable;
+    g_game->walkKeyHeld = g_game->mineKeyHeld = g_game->mapViewKeyHeld = false;
+    g_game->tapsToLetGo.clear();
 }
 
 void GameTest::TearDown()

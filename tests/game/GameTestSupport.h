@@ -2,6 +2,7 @@
 // main renamed), a clean start of every global the game keeps, and a Game built from the real models.
 #pragma once
 
+#include "game/Callbacks.h"
 #include "game/Game.h"
 
 #include <gtest/gtest.h>
@@ -11,24 +12,14 @@
 
 class ModelNode;
 
-// From main.cpp.
-void InitGL();
-void Display();
-void Reshape(int width, int height);
-void KeyboardDown(unsigned char key, int x, int y);
-void KeyboardUp(unsigned char key, int x, int y);
-void SpecialDown(int key, int x, int y);
-void SpecialUp(int key, int x, int y);
-// The start of a frame for the keys: the key-ups since the last one that were no auto-repeat take effect.
-void ReleaseKeys();
-extern std::int64_t g_lastCounter;
-
 // Set by the test program's main when it has no GL context to offer; the tests fail then (or skip, with
 // MAZE_ALLOW_SKIP).
 extern std::string g_testGLProblem;
 
 // Every program-wide value as a fresh process has it, and the generator back at its start state.
 void ResetGameGlobals();
+// No key down, let go or pressed as far as the key callbacks know; needs g_game.
+void ForgetKeys();
 
 // Points DISPLAY at display, starts GLUT and opens the game's 1280x768 double-buffered window at (0, 0)
 // with the given title, current for drawing.

@@ -281,15 +281,20 @@ TEST_F(WallStopTest, StopsAtTheFaceAtAnyFrameRate)
 
 // A frame is updated in the fewest equal passes that are no longer than the bound: one pass of the
 // whole step at 60 and at 30 fps, as before, and a long frame exactly as that many short frames would
-// update the game (the wolf walks, turns at walls and draws its turns from the generator meanwhile).
+// update the game (the wolf walks, turns at walls and draws its turns from the generator meanwhile). A
+// frame longer than the cap plays as one of the cap's length: a stop of an hour costs six passes.
 TEST_F(WallStopTest, LongFramesRunAsEqualPassesNoLongerThanTheBound)
 {
     struct Row
     {
         double frame;
         int passes;
+        double played;
     };
-    const Row rows[] = {{1.0 / 60, 1}, {1.0 / 30, 1}, {0.034, 2}, {0.1, 3}, {0.25, 8}, {2.0, 60}};
+    const Row rows[] = {{1.0 / 60, 1, 1.0 / 60}, {1.0 / 30, 1, 1.0 / 30},
+                        {0.034, 2, 0.034},       {0.1, 3, 0.1},
+                        {0.2, 6, 0.2},           {0.25, 6, kMaxFrameTime},
+                        {2.0, 6, kMaxFrameTime}, {3600.0, 6, kMaxFrameTime}};
     struct State
     {
         Vector4 sheep, wolf;
@@ -312,10 +317,10 @@ TEST_F(WallStopTest, LongFramesRunAsEqualPassesNoLongerThanTheBound)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.frame);
-        EXPECT_LE(row.frame / row.passes, kMaxUpdateStep);
+        EXPECT_LE(row.played / row.passes, kMaxUpdateStep);
         if (row.passes > 1)
         {
-            EXPECT_GT(row.frame / (row.passes - 1), kMaxUpdateStep);
+            EXPECT_GT(row.played / (row.passes - 1), kMaxUpdateStep);
         }
         ASSERT_TRUE(FreshGame());
         const State framed = play([&] { game->UpdateFrame(row.frame); });
@@ -324,7 +329,7 @@ TEST_F(WallStopTest, LongFramesRunAsEqualPassesNoLongerThanTheBound)
             [&]
             {
                 for (int i = 0; i < row.passes; ++i)
-                    game->Update(row.frame / row.passes);
+                    game->Update(row.played / row.passes);
             });
         for (int k = 0; k < 4; ++k)
         {

@@ -1,6 +1,7 @@
 #include "engine/platform.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -64,4 +65,36 @@ TEST(PlatformTest, ErrorBoxWithoutDisplayPrintsTheLineAndReturns)
     ::testing::internal::CaptureStderr();
     ShowErrorBox("ERROR in \"x\": one line");
     EXPECT_EQ("ERROR in \"x\": one line\n", ::testing::internal::GetCapturedStderr());
+}
+
+// SIGINT, SIGTERM and SIGHUP only note that the program is asked to end; it ends where it looks,
+// through exit() (whose handlers give the display back) with 128 + the signal's number. Until then it
+// goes on. A signal the program was started to ignore (nohup) stays ignored.
+TEST(PlatformTest, EndSignalsAreNotedAndEndThroughExit)
+{
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+    {
+        SCOPED_TRACE(signal);
+        EXPECT_EXIT(
+            {
+                std::atexit([] { std::fputs("exit handlers ran\n", stderr); });
+                CatchEndSignals();
+                ExitIfAskedToEnd();
+                std::fputs("going on\n", stderr);
+                std::raise(signal);
+                if (EndSignal() == signal)
+                    ExitIfAskedToEnd();
+                std::_Exit(1);
+            },
+            testing::ExitedWithCode(128 + signal), "going on\nexit handlers ran");
+    }
+    EXPECT_EXIT(
+        {
+            std::signal(SIGHUP, SIG_IGN);
+            CatchEndSignals();
+            std::raise(SIGHUP);
+            ExitIfAskedToEnd();
+            std::_Exit(EndSignal() == 0 ? 3 : 1);
+        },
+        testing::ExitedWithCode(3), "");
 }
