@@ -7,8 +7,8 @@ build=(build-essential cmake pkg-config libglut-dev libglu1-mesa-dev libgl-dev l
        libdeflate-dev libx11-dev libegl-dev libgl1-mesa-dri libegl-mesa0)
 # llvm brings llvm-symbolizer: without it the fuzz run's sanitizer reports show bare addresses.
 test=(libgtest-dev libgmock-dev libbenchmark-dev libxdamage-dev xvfb xauth xdotool x11-utils imagemagick
-      xserver-xorg-core xserver-xorg-video-dummy assimp-testmodels libassimp-dev clang libclang-rt-14-dev llvm
-      clang-format)
+      xserver-xorg-core xserver-xorg-video-dummy libxxf86vm-dev assimp-testmodels libassimp-dev clang
+      libclang-rt-14-dev llvm clang-format)
 
 case "${1:-}" in
     play) wanted=("${build[@]}") ;;

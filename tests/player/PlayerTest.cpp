@@ -175,9 +175,16 @@ TEST_P(PlayerTest, FillsTheScreenAndEscapeEndsWithStatusZero)
     EXPECT_TRUE(WindowCoversTheMode(session->Display()));
 
     EXPECT_EQ(std::string::npos, session->Log().find("failed to change screen settings")) << session->Log();
+    // Both windows carry the game's name; the one of game mode is GLUT's override-redirect window.
     std::string window;
     RunCommand({"xdotool", "search", "--onlyvisible", "--name", "^Sheep Maze$"}, session->Display(), &window);
-    EXPECT_EQ(GetParam().kind == XServerKind::Xvfb, !window.empty()) << "the window instead of game mode";
+    ASSERT_FALSE(window.empty()) << "no window named Sheep Maze";
+    std::string info;
+    RunCommand({"xwininfo", "-all", "-id", window.substr(0, window.find('\n'))}, session->Display(), &info);
+    EXPECT_EQ(GetParam().kind != XServerKind::Xvfb,
+              info.find("Override Redirect State: yes") != std::string::npos)
+        << "the window instead of game mode:\n"
+        << info;
 
     int status = session->Quit();
     EXPECT_EQ(0, status) << session->Log();
