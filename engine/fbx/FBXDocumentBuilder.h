@@ -200,6 +200,5 @@ private:
 FBXResult ReadBinaryFBX(FBXDocumentBuilder& builder, const unsigned char* data, std::size_t size,
                         const FBXHeader& header);
 FBXResult ReadTextFBX(FBXDocumentBuilder& builder, const unsigned char* data, std::size_t size);
-// The version an ASCII file states: its "; FBX 7.4.0 project file" line, else the FBXVersion of a
-// leading FBXHeaderExtension record; 0 when it states none.
-int ProbeTextVersion(const unsigned char* data, std::size_t size);
+// Reads the first top-level record of an ASCII file only; false when there is none or it is broken.
+bool ReadFirstTextRecord(FBXDocumentBuilder& builder, const unsigned char* data, std::size_t size);

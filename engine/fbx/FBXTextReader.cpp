@@ -522,45 +522,6 @@ private:
     const char* errorAt = nullptr;
 };
 
-// "; FBX 7.4.0 project file" -> 7400.
-int VersionFromComment(const char* line, const char* end)
-{
-    const char* q = line + 1;
-    while (q != end && (*q == ' ' || *q == '\t'))
-    {
-        ++q;
-    }
-    if (end - q < 10 || std::memcmp(q, "FBX ", 4) != 0)
-    {
-        return 0;
-    }
-    q += 4;
-    int parts[3] = {0, 0, 0};
-    for (int i = 0; i < 3; ++i)
-    {
-        if (q == end || *q < '0' || *q > '9')
-        {
-            return 0;
-        }
-        parts[i] = *q++ - '0';
-        if (i < 2)
-        {
-            if (q == end || *q != '.')
-            {
-                return 0;
-            }
-            ++q;
-        }
-    }
-    static const char kTail[] = " project file";
-    const std::size_t tail = sizeof(kTail) - 1;
-    if (static_cast<std::size_t>(end - q) < tail || std::memcmp(q, kTail, tail) != 0)
-    {
-        return 0;
-    }
-    return parts[0] * 1000 + parts[1] * 100 + parts[2] * 10;
-}
-
 } // namespace
 
 FBXResult ReadTextFBX(FBXDocumentBuilder& builder, const unsigned char* data, std::size_t size)
@@ -568,50 +529,7 @@ FBXResult ReadTextFBX(FBXDocumentBuilder& builder, const unsigned char* data, st
     return TextReader(builder, data, size).Run();
 }
 
-int ProbeTextVersion(const unsigned char* data, std::size_t size)
+bool ReadFirstTextRecord(FBXDocumentBuilder& builder, const unsigned char* data, std::size_t size)
 {
-    const char* p = reinterpret_cast<const char*>(data);
-    const char* end = p + size;
-    // The leading comment lines; the SDK writes the version into the first.
-    for (;;)
-    {
-        while (p != end && IsSpace(*p))
-        {
-            ++p;
-        }
-        if (p == end || *p != ';')
-        {
-            break;
-        }
-        const void* newline = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-        const char* lineEnd = newline ? static_cast<const char*>(newline) : end;
-        if (const int version = VersionFromComment(p, lineEnd))
-        {
-            return version;
-        }
-        p = lineEnd;
-    }
-    // No such line: the first record must be FBXHeaderExtension and name the version. A small
-    // budget is enough for it; anything larger is not a header.
-    FBXDocument scratch;
-    FBXLimits limits;
-    limits.maxMemory = std::size_t(1) << 20;
-    FBXDocumentBuilder builder(scratch, limits);
-    builder.AddRoot();
-    TextReader reader(builder, data, size);
-    if (!reader.RunFirstRecord())
-    {
-        return 0;
-    }
-    const FBXRecord header = scratch.Root().FirstChild();
-    if (header.Name() != "FBXHeaderExtension")
-    {
-        return 0;
-    }
-    std::int64_t version = 0;
-    if (!header.Find("FBXVersion").IntegerValue(0, version) || version <= 0 || version > 100000)
-    {
-        return 0;
-    }
-    return static_cast<int>(version);
+    return TextReader(builder, data, size).RunFirstRecord();
 }

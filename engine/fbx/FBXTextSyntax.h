@@ -1,5 +1,5 @@
-// Internal to the ASCII front end: what each byte is to the grammar, shared by the tokenizer and the
-// number reader (a number ends where the grammar's next token may begin).
+// Internal to the FBX reader: what each byte is to the ASCII grammar, shared by the tokenizer, the
+// number reader (a number ends where the grammar's next token may begin) and the version probe.
 #pragma once
 
 #include <string_view>
