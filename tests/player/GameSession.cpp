@@ -28,10 +28,10 @@ GameSession::GameSession(XServerKind kind, const std::string& workDir)
 {
     if (!server->Ok())
         return;
-    // Watching before the game starts: the watcher's connection must not be refused by a server that
-    // is busy with the game's start.
     frames.reset(new FrameWatcher(server->Display()));
-    game.reset(new ChildProcess({GamePath()}, workDir, server->Display(), logPath));
+    // No game for a server whose pictures cannot be counted: the session is not Ok() anyway.
+    if (frames->Ok())
+        game.reset(new ChildProcess({GamePath()}, workDir, server->Display(), logPath));
 }
 
 GameSession::~GameSession() = default;

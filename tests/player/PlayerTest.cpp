@@ -431,6 +431,7 @@ TEST_P(PlayerErrorTest, MissingModelShowsTheErrorBox)
     GameSession broken(GetParam().kind, dir);
     if (!broken.ServerUp())
         FAIL_OR_SKIP_WITHOUT(broken.Error());
+    ASSERT_TRUE(broken.Ok()) << broken.Error();
     const std::string window = broken.WaitForWindow("ERROR");
     EXPECT_FALSE(window.empty()) << "no ERROR box\n" << broken.Log();
     // Drawn, and drawn again on request: the box is up and waiting, and the process with it.
