@@ -34,5 +34,6 @@ void ReportError(std::string message, std::string source)
     ShowErrorBox(line);
     // The box also gives way to a signal that asks the program to end; the end is then the signal's.
     ExitIfAskedToEnd();
-    std::exit(0); // a fatal error ends the process like a normal end
+    // Not 0, which ESC and the end of a game give: whoever started the game can tell a failed start.
+    std::exit(1);
 }

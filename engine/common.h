@@ -21,7 +21,7 @@ extern double g_messageAge;
 void ShowMessage(std::string text);
 
 // The one error report, and every report is fatal: shows "ERROR in \"<source>\": <message>" in the
-// message area and in a modal box captioned "ERROR", then ends the process with status 0.
+// message area and in a modal box captioned "ERROR", then ends the process with status 1.
 [[noreturn]] void ReportError(std::string message, std::string source);
 
 // Render settings, switched by the function keys and read by the drawing code.

@@ -18,7 +18,7 @@ namespace
 
 const char* g_importing = nullptr;
 
-// ReportError ends the process with status 0, which a test runner would take for success.
+// ReportError ends the process in the middle of a test; this names the import that did it.
 void FailIfImporting()
 {
     if (g_importing)

@@ -290,7 +290,7 @@ std::string ExpectedOutput(const std::string& file)
 }
 } // namespace
 
-// Every file DevIL cannot load ends the process with status 0 after the exact line, in the message area
+// Every file DevIL cannot load ends the process with status 1 after the exact line, in the message area
 // and in the box (which, without a display, prints it to stderr). The process does not crash on any.
 TEST_F(LoadTextureTest, UnloadableFilesEndTheProcessWithTheLine)
 {
@@ -322,6 +322,6 @@ TEST_F(LoadTextureTest, UnloadableFilesEndTheProcessWithTheLine)
                 GLuint texture = 0;
                 LoadTexture(file, &texture);
             },
-            ::testing::ExitedWithCode(0), ::testing::Eq(ExpectedOutput(file)));
+            ::testing::ExitedWithCode(1), ::testing::Eq(ExpectedOutput(file)));
     }
 }

@@ -56,7 +56,7 @@ void PrintMessageArea()
 }
 } // namespace
 
-TEST(MessageAreaTest, ReportErrorAppendsItsLineAndExitsWithZero)
+TEST(MessageAreaTest, ReportErrorAppendsItsLineAndExitsWithOne)
 {
     unsetenv("DISPLAY");
     EXPECT_EXIT(
@@ -67,7 +67,7 @@ TEST(MessageAreaTest, ReportErrorAppendsItsLineAndExitsWithZero)
             g_messageAge = 1.0;
             ReportError("(LoadModel) Unable to load Models\\x.fbx", "class FBXModelNode");
         },
-        ::testing::ExitedWithCode(0),
+        ::testing::ExitedWithCode(1),
         ::testing::Eq("ERROR in \"class FBXModelNode\": (LoadModel) Unable to load Models\\x.fbx\n"
                       "message area: [earlier\nERROR in \"class FBXModelNode\": (LoadModel) Unable to load "
                       "Models\\x.fbx\n]\n"));

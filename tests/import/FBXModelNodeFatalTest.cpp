@@ -1,4 +1,4 @@
-// Fatal imports: each ends the process with status 0 after exactly one report line, which the message
+// Fatal imports: each ends the process with status 1 after exactly one report line, which the message
 // area holds too. Without an X display the error box prints the line to standard error, which is what
 // these tests read.
 #include "engine/FBXModelNode.h"
@@ -70,7 +70,7 @@ protected:
                 alarm(120);
                 FBXModelNode node(c.file);
             },
-            ::testing::ExitedWithCode(0), ReportsOnly(c.expected));
+            ::testing::ExitedWithCode(1), ReportsOnly(c.expected));
     }
 
     // Written to the working folder and named relatively: a threadsafe death test runs the test again in

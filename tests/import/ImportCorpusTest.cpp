@@ -117,14 +117,15 @@ ProbeResult Classify(int status, const std::string& out, const std::string& err)
         result.detail += "; stderr: " + err;
         return result;
     }
-    if (WEXITSTATUS(status) != 0)
+    // 0 after an import, 1 after a fatal report; anything else is the probe's own failure.
+    if (WEXITSTATUS(status) > 1)
     {
         result.detail = "exit status " + std::to_string(WEXITSTATUS(status)) + "; stderr: " + err;
         return result;
     }
     std::istringstream lines(out);
     std::string word;
-    if (lines >> word && word == "imported")
+    if (WEXITSTATUS(status) == 0 && lines >> word && word == "imported")
     {
         std::string field;
         while (lines >> field && field.rfind("envelope", 0) != 0)
@@ -144,7 +145,7 @@ ProbeResult Classify(int status, const std::string& out, const std::string& err)
     while (std::getline(errLines, line))
         if (line.rfind("ERROR in \"", 0) == 0)
             reports.push_back(line);
-    if (out.empty() && reports.size() == 1)
+    if (WEXITSTATUS(status) == 1 && out.empty() && reports.size() == 1)
     {
         result.kind = ProbeResult::Kind::Fatal;
         result.report = reports[0];

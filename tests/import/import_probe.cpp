@@ -1,6 +1,6 @@
 // Imports one FBX file the way the game does, on an offscreen GL context, and prints what the corpus
 // test compares. A fatal report ends this process inside the import, as it ends the game: the report
-// line goes to standard error (no X display) and the status is 0, with nothing on standard output.
+// line goes to standard error (no X display) and the status is 1, with nothing on standard output.
 //
 // Output on success:
 //   imported children=<kept nodes> lights=<lights added> points=<control points of the kept nodes>

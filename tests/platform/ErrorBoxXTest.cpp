@@ -1,5 +1,5 @@
 // The fatal error box on a real X server: it appears captioned "ERROR", blocks the process until it is
-// dismissed, and the process then ends with status 0. Each test starts its own server on a free display.
+// dismissed, and the process then ends with status 1. Each test starts its own server on a free display.
 #include "tests/player/XHarness.h"
 #include "tests/support/Prerequisites.h"
 
@@ -113,7 +113,7 @@ void ShowAndDismiss(const std::string& display, const std::string& mode, const s
 
     const int status = probe.process->Wait(kDeadlineSeconds);
     ASSERT_NE(-1, status) << "the box did not close on " << dismiss;
-    EXPECT_EQ(0, status);
+    EXPECT_EQ(1, status);
     EXPECT_NE(std::string::npos, probe.Read("out").find("message area: [" + kLine + "\n]"))
         << probe.Read("out");
     EXPECT_EQ(std::string::npos, probe.Read("err").find(kLine))
@@ -121,7 +121,7 @@ void ShowAndDismiss(const std::string& display, const std::string& mode, const s
 }
 } // namespace
 
-TEST(ErrorBoxXTest, BoxBlocksUntilDismissedThenExitsWithZero)
+TEST(ErrorBoxXTest, BoxBlocksUntilDismissedThenExitsWithOne)
 {
     if (!ProgramExists("Xvfb") || !ProgramExists("xdotool") || !ProgramExists("import"))
         FAIL_OR_SKIP_WITHOUT("Xvfb, xdotool or ImageMagick missing");

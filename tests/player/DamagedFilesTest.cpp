@@ -1,6 +1,6 @@
 // The real program started on damaged copies of its files, as a player who broke Models/ or Textures/
 // would meet them: each damage ends in the fatal error box with its exact line, soon (nothing waits on a
-// FIFO, and no gigabyte is read or held first), and the game ends with status 0 once the box is
+// FIFO, and no gigabyte is read or held first), and the game ends with status 1 once the box is
 // dismissed. The copies live in a temporary folder: links to the real files but for the damaged one.
 // The large files are sparse (truncate): they take no room on disk and read as zeros.
 #include "tests/player/XHarness.h"
@@ -178,7 +178,7 @@ protected:
 
 // The game's box against one that the platform layer shows for the expected line on the same server:
 // one wrong character changes the picture.
-TEST_P(DamagedFilesTest, EndsInTheErrorBoxWithItsLineAndStatusZero)
+TEST_P(DamagedFilesTest, EndsInTheErrorBoxWithItsLineAndStatusOne)
 {
     const DamageRow& row = GetParam();
     GameFolder folder;
@@ -209,7 +209,7 @@ TEST_P(DamagedFilesTest, EndsInTheErrorBoxWithItsLineAndStatusZero)
     EXPECT_LT(held, kMostBytesHeld) << "peak memory before the box";
 
     RunCommand({"xdotool", "key", "Return"}, server.Display());
-    EXPECT_EQ(0, game.Wait(kDeadlineSeconds)) << ReadText(log);
+    EXPECT_EQ(1, game.Wait(kDeadlineSeconds)) << ReadText(log);
 
     ChildProcess reference({REFERENCE_BOX_PATH, row.line}, "", server.Display(), log + ".reference");
     const std::string referenceWindow = WaitForBox(server.Display());

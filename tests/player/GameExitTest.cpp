@@ -1,5 +1,5 @@
-// Every normal end of the real program ends it with status 0 and nothing else to say: ESC while
-// playing, the window manager's close, and the dismissed fatal error box. In the sanitizer build this is
+// Every end of the real program ends it with its status and nothing else to say: ESC while playing and
+// the window manager's close with 0, the dismissed fatal error box with 1. In the sanitizer build this is
 // where LeakSanitizer reports at exit, after GLUT has closed the display; the leaks that Mesa's driver
 // keeps must still be named by then, so that tests/lsan.supp applies, and none of our own may remain.
 #include "tests/player/GameSession.h"
@@ -64,12 +64,12 @@ protected:
         ASSERT_TRUE(session->Key("d"));
     }
 
-    // The end: status 0 and no word from a sanitizer.
-    void ExpectCleanEnd()
+    // The end: the status and no word from a sanitizer.
+    void ExpectCleanEnd(int expectedStatus = 0)
     {
         const int status = session->Game().Wait(kSlowDeadline);
         const std::string output = session->Log();
-        EXPECT_EQ(0, status) << output;
+        EXPECT_EQ(expectedStatus, status) << output;
         for (const char* report : {"LeakSanitizer", "AddressSanitizer", "runtime error"})
             EXPECT_EQ(std::string::npos, output.find(report)) << output;
     }
@@ -109,7 +109,7 @@ TEST_F(GameExitTest, TheDismissedErrorBox)
     // The box takes the key only once it is up and drawn.
     EXPECT_TRUE(WaitUntilDrawn(session->Display(), box, "", nullptr));
     session->Xdo({"key", "Return"});
-    ExpectCleanEnd();
+    ExpectCleanEnd(1);
     RunCommand({"rm", "-rf", folder}, "");
 }
 } // namespace

@@ -417,7 +417,7 @@ protected:
 };
 
 // A model that is missing when the game starts: the "ERROR" box appears and holds the process until
-// it is dismissed; then the game ends with status 0. In game mode the box must get the keyboard too.
+// it is dismissed; then the game ends with status 1. In game mode the box must get the keyboard too.
 TEST_P(PlayerErrorTest, MissingModelShowsTheErrorBox)
 {
     char pattern[] = "/tmp/maze-missing-XXXXXX";
@@ -439,7 +439,7 @@ TEST_P(PlayerErrorTest, MissingModelShowsTheErrorBox)
         ExposeAndWaitUntilDrawn(broken.Display(), window, ShotDir() + "/" + TestFileName() + "-box.ppm"));
     EXPECT_TRUE(broken.Game().Running()) << "the process ended before the box was dismissed";
     broken.Xdo({"key", "Return"});
-    EXPECT_EQ(0, broken.Game().Wait(kDeadlineSeconds)) << broken.Log();
+    EXPECT_EQ(1, broken.Game().Wait(kDeadlineSeconds)) << broken.Log();
 
     for (const char* model : {"schafprot.fbx", "wolfprot.fbx", "mine.fbx", "labyrinth_level_2.fbx"})
         unlink((dir + "/Models/" + model).c_str());

@@ -314,7 +314,7 @@ TEST(FBXObjectTest, AModelWithoutAPolygonEndsTheProgramInTheImportReport)
                 row.make();
                 std::exit(3);
             },
-            ::testing::ExitedWithCode(0), ::testing::Eq(line));
+            ::testing::ExitedWithCode(1), ::testing::Eq(line));
     }
     GTEST_FLAG_SET(death_test_style, previousStyle);
 }

@@ -19,7 +19,7 @@
 GLContext& SharedGL();
 
 // Fails the current test unless every model file the world classes open is present. A missing file would
-// otherwise end the test process with status 0 inside the import, which looks like a pass.
+// otherwise end the test process inside the import, in the middle of a test.
 ::testing::AssertionResult ModelsPresent();
 
 // Skips without GL, fails without the models; for tests that construct the FBX-based classes.
