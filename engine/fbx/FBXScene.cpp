@@ -9,6 +9,7 @@
 #include "engine/fbx/FBXScene.h"
 
 #include "engine/fbx/FBXSceneBuilder.h"
+#include "engine/platform.h"
 
 #include <cstdio>
 #include <memory>
@@ -144,7 +145,8 @@ FBXResult FBXScene::ReadMemory(const void* data, std::size_t size, const FBXLimi
 FBXResult FBXScene::ReadFile(const std::string& path, const FBXLimits& limits)
 {
     Clear();
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    // Only a regular file: a FIFO would block for good, a device such as /dev/zero stream without end.
+    std::FILE* file = OpenRegularFile(path);
     if (!file)
     {
         return FBXResult::Failure(FBXStatus::CannotOpen, "cannot open " + path);

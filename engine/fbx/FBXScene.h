@@ -288,9 +288,10 @@ public:
     FBXScene(const FBXScene&) = delete;
     FBXScene& operator=(const FBXScene&) = delete;
 
-    // Reads a file by its path as the operating system takes it. CannotOpen when the file cannot be
-    // read; Refused when it is not FBX or of a version this reader does not read; CannotImport when
-    // its content is broken or it has no "Objects" section. On failure the scene is empty.
+    // Reads a file by its path as the operating system takes it. CannotOpen when the path is no regular
+    // file (nothing else is opened, so a FIFO or a device never holds the reader) or cannot be read; Refused
+    // when it is not FBX or of a version this reader does not read; CannotImport when its content is broken
+    // or it has no "Objects" section. On failure the scene is empty.
     FBXResult ReadFile(const std::string& path, const FBXLimits& limits = FBXLimits());
     // The same from bytes in memory; the scene keeps no reference to them.
     FBXResult ReadMemory(const void* data, std::size_t size, const FBXLimits& limits = FBXLimits());

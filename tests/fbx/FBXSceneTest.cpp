@@ -4,10 +4,16 @@
 #include "engine/fbx/FBXScene.h"
 
 #include "tests/fbx/FBXTestSupport.h"
+#include "tests/support/TempFolder.h"
 
+#include <chrono>
 #include <cmath>
+#include <fcntl.h>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using fbxbuild::ArrayEncoding;
 
@@ -743,6 +749,39 @@ TEST(FBXSceneTest, ReadFileOutcomes)
     result = scene.ReadFile(FixturePath("polygon_index_out_of_range_7400_ascii.fbx"));
     EXPECT_EQ(FBXStatus::CannotImport, result.status);
     EXPECT_FALSE(result.IsLoadFailure());
+}
+
+// What is not a regular file is not opened: a FIFO without a writer would hold the reader for good, and
+// /dev/zero would stream zeros until the memory limit. Each read runs beside the test, which waits for
+// it with one generous deadline; a FIFO read still waiting then is released by opening its other end.
+TEST(FBXSceneTest, ReadFileOpensOnlyRegularFiles)
+{
+    const TempFolder dir("maze-read-file-");
+    ASSERT_TRUE(dir.Ok());
+    const std::string fifo = dir.Path() + "/fifo.fbx";
+    const std::string zero = dir.Path() + "/zero.fbx";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0644));
+    ASSERT_EQ(0, symlink("/dev/zero", zero.c_str()));
+
+    for (const std::string& path : {fifo, zero, std::string("/dev/zero")})
+    {
+        SCOPED_TRACE(path);
+        std::future<FBXResult> read = std::async(std::launch::async,
+                                                 [path]
+                                                 {
+                                                     FBXScene scene;
+                                                     return scene.ReadFile(path);
+                                                 });
+        if (read.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
+        {
+            ADD_FAILURE() << "ReadFile still waiting after 60 s";
+            const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                close(writer);
+        }
+        const FBXResult result = read.get();
+        EXPECT_EQ(FBXStatus::CannotOpen, result.status) << result.reason;
+    }
 }
 
 // A file that keeps its header but has lost what follows (cut right after it, or zeros in its place)
