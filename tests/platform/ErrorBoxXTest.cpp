@@ -2,6 +2,7 @@
 // dismissed, and the process then ends with status 1. Each test starts its own server on a free display.
 #include "tests/player/XHarness.h"
 #include "tests/support/Prerequisites.h"
+#include "tests/support/TempFolder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,25 +39,24 @@ class Probe
 {
 public:
     Probe(const std::string& display, const std::string& mode)
+        : temp("errorbox")
+        , folder(temp.Ok() ? temp.Path() : "/tmp")
     {
-        char dir[] = "/tmp/errorboxXXXXXX";
-        folder = mkdtemp(dir) ? dir : "/tmp";
         process.reset(new ChildProcess(
             {"sh", "-c", "exec \"$0\" \"$1\" \"$2\" 2>\"$3\"", PROBE_PATH, mode, kMissing, folder + "/err"},
             "", display, folder + "/out"));
     }
-    ~Probe()
-    {
-        process.reset();
-        std::remove((folder + "/out").c_str());
-        std::remove((folder + "/err").c_str());
-        rmdir(folder.c_str());
-    }
+    // The probe ends before its folder goes.
+    ~Probe() { process.reset(); }
     Probe(const Probe&) = delete;
     Probe& operator=(const Probe&) = delete;
 
     std::string Read(const char* name) const { return ReadText(folder + "/" + name); }
 
+private:
+    TempFolder temp;
+
+public:
     std::unique_ptr<ChildProcess> process;
     std::string folder;
 };

@@ -3,6 +3,7 @@
 // where LeakSanitizer reports at exit, after GLUT has closed the display; the leaks that Mesa's driver
 // keeps must still be named by then, so that tests/lsan.supp applies, and none of our own may remain.
 #include "tests/player/GameSession.h"
+#include "tests/support/TempFolder.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -98,9 +99,9 @@ TEST_F(GameExitTest, TheWindowManagersClose)
 // Level 1's labyrinth is missing: the box comes while the first level loads.
 TEST_F(GameExitTest, TheDismissedErrorBox)
 {
-    char pattern[] = "/tmp/maze-exit-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    const std::string folder = pattern;
+    const TempFolder temp("maze-exit-");
+    ASSERT_TRUE(temp.Ok());
+    const std::string& folder = temp.Path();
     ASSERT_EQ(0, symlink((kRepo + "/Textures").c_str(), (folder + "/Textures").c_str()));
     ASSERT_EQ(0, mkdir((folder + "/Models").c_str(), 0755));
     ASSERT_NO_FATAL_FAILURE(Start(folder));
@@ -110,6 +111,5 @@ TEST_F(GameExitTest, TheDismissedErrorBox)
     EXPECT_TRUE(WaitUntilDrawn(session->Display(), box, "", nullptr));
     session->Xdo({"key", "Return"});
     ExpectCleanEnd(1);
-    RunCommand({"rm", "-rf", folder}, "");
 }
 } // namespace

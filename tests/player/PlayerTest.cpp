@@ -5,6 +5,7 @@
 // that mode.
 #include "tests/player/GameSession.h"
 #include "tests/support/Prerequisites.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -420,9 +421,9 @@ protected:
 // it is dismissed; then the game ends with status 1. In game mode the box must get the keyboard too.
 TEST_P(PlayerErrorTest, MissingModelShowsTheErrorBox)
 {
-    char pattern[] = "/tmp/maze-missing-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    std::string dir = pattern;
+    const TempFolder folder("maze-missing-");
+    ASSERT_TRUE(folder.Ok());
+    const std::string& dir = folder.Path();
     ASSERT_EQ(0, symlink(REPO_ROOT "/Textures", (dir + "/Textures").c_str()));
     ASSERT_EQ(0, mkdir((dir + "/Models").c_str(), 0755));
     for (const char* model : {"schafprot.fbx", "wolfprot.fbx", "mine.fbx", "labyrinth_level_2.fbx"})
@@ -440,12 +441,6 @@ TEST_P(PlayerErrorTest, MissingModelShowsTheErrorBox)
     EXPECT_TRUE(broken.Game().Running()) << "the process ended before the box was dismissed";
     broken.Xdo({"key", "Return"});
     EXPECT_EQ(1, broken.Game().Wait(kDeadlineSeconds)) << broken.Log();
-
-    for (const char* model : {"schafprot.fbx", "wolfprot.fbx", "mine.fbx", "labyrinth_level_2.fbx"})
-        unlink((dir + "/Models/" + model).c_str());
-    rmdir((dir + "/Models").c_str());
-    unlink((dir + "/Textures").c_str());
-    rmdir(dir.c_str());
 }
 
 const ServerRow kServers[] = {{"Xvfb", XServerKind::Xvfb}, {"XorgDummy", XServerKind::XorgDummy}};

@@ -77,16 +77,6 @@ void Stop(pid_t pid)
     }
 }
 
-std::string MakeTempDir(const char* stem)
-{
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + stem + "XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!mkdtemp(buffer.data()))
-        return "";
-    return buffer.data();
-}
 } // namespace
 
 void Pause(int ms)
@@ -217,9 +207,11 @@ XServer::XServer(XServerKind kind)
         error = "Xorg with the dummy driver has to be started as root";
         return;
     }
-    workDir = MakeTempDir(kind == XServerKind::Xvfb ? "maze-xvfb-" : "maze-xorg-");
+    // The server's logs; removed with the server, so a failed start copies its log into the error.
+    folder.reset(new TempFolder(kind == XServerKind::Xvfb ? "maze-xvfb-" : "maze-xorg-"));
+    const std::string workDir = folder->Path();
     int fds[2];
-    if (workDir.empty() || pipe(fds) != 0)
+    if (!folder->Ok() || pipe(fds) != 0)
     {
         error = "no temporary folder or pipe";
         return;
@@ -291,7 +283,9 @@ XServer::XServer(XServerKind kind)
     close(fds[0]);
     if (number.empty())
     {
-        error = "the X server did not start; see " + log;
+        error = "the X server did not start:\n" + ReadText(log);
+        if (kind != XServerKind::Xvfb)
+            error += ReadText(workDir + "/xorg.log");
         Stop(pid);
         pid = -1;
         return;

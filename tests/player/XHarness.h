@@ -3,6 +3,8 @@
 // with a deadline, keys through xdotool and screenshots read back through ImageMagick's import.
 #pragma once
 
+#include "tests/support/TempFolder.h"
+
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -43,7 +45,7 @@ private:
     bool ok = false;
     std::string error;
     std::string display;
-    std::string workDir;
+    std::unique_ptr<TempFolder> folder;
     pid_t pid = -1;
 };
 
