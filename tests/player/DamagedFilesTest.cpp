@@ -1,15 +1,19 @@
 // The real program started on damaged copies of its files, as a player who broke Models/ or Textures/
 // would meet them: each damage ends in the fatal error box with its exact line, soon (nothing waits on a
 // FIFO, and no gigabyte is read or held first), and the game ends with status 1 once the box is
-// dismissed. The copies live in a temporary folder: links to the real files but for the damaged one.
-// The large files are sparse (truncate): they take no room on disk and read as zeros.
+// dismissed. Models that still read as FBX count as damaged too when a NaN or infinite number places or
+// shapes them, or when they hold no polygon: those started a game that could not be played. The copies
+// live in a temporary folder: links to the real files but for the damaged one. The large files are sparse
+// (truncate): they take no room on disk and read as zeros.
 #include "tests/player/XHarness.h"
+#include "tests/support/DamagedModels.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +23,8 @@ namespace
 const std::string kRepo = REPO_ROOT;
 const std::string kModelSource = "ERROR in \"class FBXModelNode\": ";
 const std::string kUnableToImport = "(LoadModel) Unable to import scene. Maybe file is password protected.";
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInfinity = std::numeric_limits<double>::infinity();
 constexpr std::uint64_t kMB = 1000 * 1000;
 // What the game may have read and held when the box is up. Up to the box a start reads about 2 MB and
 // holds under 100 MB (Mesa's included); a file within the reader's limit is read whole, so the 200 MB
@@ -99,6 +105,13 @@ void Cut(const std::string& target, const std::string& file, std::size_t keep, s
     ASSERT_EQ(0, truncate(target.c_str(), off_t(size)));
 }
 
+// The folder's copy of a model made by an edit of the original's bytes.
+void Edit(const GameFolder& f, const std::string& file,
+          const std::function<std::string(const std::string&)>& edit)
+{
+    WriteText(f.Replace(file), edit(Original(file)));
+}
+
 struct DamageRow
 {
     const char* name;
@@ -146,6 +159,50 @@ const DamageRow kRows[] = {
     {"SheepTextureAFifo",
      [](const GameFolder& f) { ASSERT_EQ(0, mkfifo(f.Replace("Textures/wool.bmp").c_str(), 0644)); },
      "ERROR in \"common\": (LoadTexture) Unable to load Image Textures\\wool.bmp"},
+    {"WolfMissing", [](const GameFolder& f) { f.Replace("Models/wolfprot.fbx"); },
+     kModelSource + "(LoadModel) Unable to load Models\\wolfprot.fbx"},
+    {"SheepVertexNaN",
+     [](const GameFolder& f)
+     {
+         Edit(f, "Models/schafprot.fbx",
+              [](const std::string& fbx) { return damage::SetFirstArrayValue(fbx, "Vertices", kNaN); });
+     },
+     kModelSource + kUnableToImport},
+    {"SheepVertexInfinite",
+     [](const GameFolder& f)
+     {
+         Edit(f, "Models/schafprot.fbx",
+              [](const std::string& fbx) { return damage::SetFirstArrayValue(fbx, "Vertices", kInfinity); });
+     },
+     kModelSource + kUnableToImport},
+    {"WolfVertexNaN",
+     [](const GameFolder& f)
+     {
+         Edit(f, "Models/wolfprot.fbx",
+              [](const std::string& fbx) { return damage::SetFirstArrayValue(fbx, "Vertices", kNaN); });
+     },
+     kModelSource + kUnableToImport},
+    {"WolfVertexInfinite",
+     [](const GameFolder& f)
+     {
+         Edit(f, "Models/wolfprot.fbx",
+              [](const std::string& fbx) { return damage::SetFirstArrayValue(fbx, "Vertices", -kInfinity); });
+     },
+     kModelSource + kUnableToImport},
+    {"SheepBodyTranslationNaN",
+     [](const GameFolder& f)
+     {
+         Edit(f, "Models/schafprot.fbx",
+              [](const std::string& fbx) { return damage::SetTranslationX(fbx, "rumpf", kNaN); });
+     },
+     kModelSource + kUnableToImport},
+    {"SheepWithoutGeometry",
+     [](const GameFolder& f)
+     {
+         Edit(f, "Models/schafprot.fbx",
+              [](const std::string& fbx) { return damage::RemoveObjects(fbx, "Geometry"); });
+     },
+     kModelSource + kUnableToImport},
 };
 
 std::string RowName(const testing::TestParamInfo<DamageRow>& info)
