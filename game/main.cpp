@@ -28,6 +28,8 @@ constexpr std::int64_t kNoFrameYet = -1;
 constexpr int kWindowWidth = 1280;
 constexpr int kWindowHeight = 768;
 const char* const kTitle = "Sheep Maze";
+// How often the game looks for an end signal while GLUT draws no frames.
+constexpr unsigned int kSignalWatchMs = 100;
 
 // Character keys let go since the last frame began, oldest first (see KeyboardUp).
 std::vector<unsigned char> g_keysLetGo;
@@ -76,6 +78,17 @@ void Reshape(int width, int height)
 {
     glViewport(0, 0, width, height);
 }
+
+namespace
+{
+// Display looks for an end signal in every frame, but GLUT draws none while the window is hidden
+// (unmapped, or covered whole, in window mode) and then sleeps until an event or a timer comes.
+void WatchForEndSignal(int)
+{
+    ExitIfAskedToEnd();
+    glutTimerFunc(kSignalWatchMs, WatchForEndSignal, 0);
+}
+} // namespace
 
 void Display()
 {
@@ -217,6 +230,7 @@ int main(int argc, char** argv)
     glutKeyboardUpFunc(KeyboardUp);
     glutSpecialFunc(SpecialDown);
     glutSpecialUpFunc(SpecialUp);
+    glutTimerFunc(kSignalWatchMs, WatchForEndSignal, 0);
     g_game = new Game();
     glutMainLoop();
     return 0;

@@ -6,6 +6,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/xf86vmode.h>
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -51,6 +52,43 @@ AssertionResult Stopped(pid_t pid)
         return AssertionSuccess();
     return AssertionFailure() << "process " << pid << " in state " << text[close + 2];
 }
+
+// The process has used no processor time for a while: a game that draws uses it all along.
+class IdleWatch
+{
+public:
+    explicit IdleWatch(pid_t pid_)
+        : pid(pid_)
+    {
+    }
+    AssertionResult operator()()
+    {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string field;
+        long long ticks = 0;
+        // After the name: state is field 3; user and system time are fields 14 and 15.
+        for (int i = 3; i <= 15 && fields >> field; ++i)
+            if (i >= 14)
+                ticks += std::stoll(field);
+        const auto now = std::chrono::steady_clock::now();
+        if (ticks != lastTicks)
+        {
+            lastTicks = ticks;
+            since = now;
+            return AssertionFailure() << "process " << pid << " still at work (" << ticks << " ticks)";
+        }
+        if (now - since < std::chrono::milliseconds(300))
+            return AssertionFailure() << "process " << pid << " idle for less than 0.3 s";
+        return AssertionSuccess();
+    }
+
+private:
+    pid_t pid;
+    long long lastTicks = -1;
+    std::chrono::steady_clock::time_point since;
+};
 
 bool RootForXorg()
 {
@@ -144,6 +182,21 @@ TEST(PlayerStopsTest, GameModeWindowIsNamedAfterTheGame)
     ASSERT_TRUE(MonitorShows(session.Display(), kGameWidth, kGameHeight)) << "not in game mode";
     EXPECT_NE("", session.WaitForWindow("Sheep Maze"));
     EXPECT_EQ(0, session.Quit()) << session.Log();
+}
+
+// In a window GLUT draws no frames while the window is hidden, and sleeps: Ctrl-C from a terminal over
+// the game ends it all the same.
+TEST(PlayerStopsTest, SignalEndsTheGameWhileItsWindowIsHidden)
+{
+    GameSession session(XServerKind::Xvfb);
+    ASSERT_TRUE(session.Ok()) << session.Error();
+    ASSERT_TRUE(session.WaitUntilShown());
+    const std::string window = session.WaitForWindow("Sheep Maze");
+    ASSERT_NE("", window);
+    ASSERT_EQ(0, session.Xdo({"windowunmap", "--sync", window}));
+    ASSERT_TRUE(WaitUntil(IdleWatch(session.Game().Pid()))) << "the game goes on drawing";
+    ASSERT_EQ(0, kill(session.Game().Pid(), SIGINT));
+    EXPECT_EQ(128 + SIGINT, session.Game().Wait(kDeadlineSeconds)) << session.Log();
 }
 
 // SIGINT (Ctrl-C), SIGTERM (kill) and SIGHUP (the terminal closed) end the game on a 1920x1080 screen
