@@ -7,6 +7,7 @@
 // (truncate): they take no room on disk and read as zeros.
 #include "tests/player/XHarness.h"
 #include "tests/support/DamagedModels.h"
+#include "tests/support/TempFolder.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -55,10 +56,8 @@ class GameFolder
 public:
     GameFolder()
     {
-        char pattern[] = "/tmp/maze-damaged-XXXXXX";
-        if (!mkdtemp(pattern))
+        if (!folder.Ok())
             return;
-        path = pattern;
         for (const char* sub : {"Models", "Textures"})
         {
             mkdir((path + "/" + sub).c_str(), 0755);
@@ -67,11 +66,6 @@ public:
             for (std::string name; std::getline(names, name);)
                 symlink((kRepo + "/" + sub + "/" + name).c_str(), (path + "/" + sub + "/" + name).c_str());
         }
-    }
-    ~GameFolder()
-    {
-        if (!path.empty())
-            RunCommand({"rm", "-rf", path}, "");
     }
 
     // The place of a file given as the game names it, e.g. "Models/schafprot.fbx", link removed.
@@ -82,15 +76,20 @@ public:
         return target;
     }
 
-    std::string path;
-
 private:
+    // Removed with the links and the damaged copies when the row ends; the links' targets stay.
+    TempFolder folder{"maze-damaged-"};
+
     static std::string ReadListing(const std::string& dir)
     {
         std::string out;
         RunCommand({"ls", "-1", dir}, "", &out);
         return out;
     }
+
+public:
+    // "" when no folder could be made.
+    const std::string& path = folder.Path();
 };
 
 std::string Original(const std::string& file)
