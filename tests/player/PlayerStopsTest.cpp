@@ -3,6 +3,7 @@
 // counts, and each way to end it gives the monitor its own mode back.
 #include "tests/player/GameSession.h"
 #include "tests/support/Prerequisites.h"
+#include "tests/support/TempFolder.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/xf86vmode.h>
@@ -101,33 +102,20 @@ class FolderWithoutLevelOne
 public:
     FolderWithoutLevelOne()
     {
-        char pattern[] = "/tmp/maze-stops-XXXXXX";
-        if (!mkdtemp(pattern))
+        if (!folder.Ok())
             return;
-        path = pattern;
         symlink(REPO_ROOT "/Textures", (path + "/Textures").c_str());
         mkdir((path + "/Models").c_str(), 0755);
-        for (const char* model : kModels)
+        for (const char* model : {"schafprot.fbx", "wolfprot.fbx", "mine.fbx", "labyrinth_level_2.fbx"})
             symlink((std::string(REPO_ROOT "/Models/") + model).c_str(), (path + "/Models/" + model).c_str());
     }
-    ~FolderWithoutLevelOne()
-    {
-        if (path.empty())
-            return;
-        for (const char* model : kModels)
-            unlink((path + "/Models/" + model).c_str());
-        rmdir((path + "/Models").c_str());
-        unlink((path + "/Textures").c_str());
-        rmdir(path.c_str());
-    }
-    FolderWithoutLevelOne(const FolderWithoutLevelOne&) = delete;
-    FolderWithoutLevelOne& operator=(const FolderWithoutLevelOne&) = delete;
-
-    std::string path;
 
 private:
-    static constexpr const char* kModels[] = {"schafprot.fbx", "wolfprot.fbx", "mine.fbx",
-                                              "labyrinth_level_2.fbx"};
+    TempFolder folder{"maze-stops-"};
+
+public:
+    // "" when no folder could be made.
+    const std::string& path = folder.Path();
 };
 } // namespace
 
