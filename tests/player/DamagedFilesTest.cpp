@@ -119,6 +119,14 @@ struct DamageRow
     std::string line;
 };
 
+// A model whose bytes an edit damages so that it still reads but its import is refused.
+DamageRow ImportRefused(const char* name, const char* model,
+                        std::function<std::string(const std::string&)> edit)
+{
+    return {name, [model, edit](const GameFolder& f) { Edit(f, model, edit); },
+            kModelSource + kUnableToImport};
+}
+
 void PrintTo(const DamageRow& row, std::ostream* out)
 {
     *out << row.name;
@@ -160,48 +168,20 @@ const DamageRow kRows[] = {
      "ERROR in \"common\": (LoadTexture) Unable to load Image Textures\\wool.bmp"},
     {"WolfMissing", [](const GameFolder& f) { f.Replace("Models/wolfprot.fbx"); },
      kModelSource + "(LoadModel) Unable to load Models\\wolfprot.fbx"},
-    {"SheepVertexNaN",
-     [](const GameFolder& f)
-     {
-         Edit(f, "Models/schafprot.fbx",
-              [](const std::string& fbx) { return damage::SetFirstArrayValue(fbx, "Vertices", kNaN); });
-     },
-     kModelSource + kUnableToImport},
-    {"SheepVertexInfinite",
-     [](const GameFolder& f)
-     {
-         Edit(f, "Models/schafprot.fbx",
-              [](const std::string& fbx) { return damage::SetFirstArrayValue(fbx, "Vertices", kInfinity); });
-     },
-     kModelSource + kUnableToImport},
-    {"WolfVertexNaN",
-     [](const GameFolder& f)
-     {
-         Edit(f, "Models/wolfprot.fbx",
-              [](const std::string& fbx) { return damage::SetFirstArrayValue(fbx, "Vertices", kNaN); });
-     },
-     kModelSource + kUnableToImport},
-    {"WolfVertexInfinite",
-     [](const GameFolder& f)
-     {
-         Edit(f, "Models/wolfprot.fbx",
-              [](const std::string& fbx) { return damage::SetFirstArrayValue(fbx, "Vertices", -kInfinity); });
-     },
-     kModelSource + kUnableToImport},
-    {"SheepBodyTranslationNaN",
-     [](const GameFolder& f)
-     {
-         Edit(f, "Models/schafprot.fbx",
-              [](const std::string& fbx) { return damage::SetTranslationX(fbx, "rumpf", kNaN); });
-     },
-     kModelSource + kUnableToImport},
-    {"SheepWithoutGeometry",
-     [](const GameFolder& f)
-     {
-         Edit(f, "Models/schafprot.fbx",
-              [](const std::string& fbx) { return damage::RemoveObjects(fbx, "Geometry"); });
-     },
-     kModelSource + kUnableToImport},
+    ImportRefused("SheepVertexNaN", "Models/schafprot.fbx",
+                  [](const std::string& fbx) { return damage::SetFirstArrayValue(fbx, "Vertices", kNaN); }),
+    ImportRefused("SheepVertexInfinite", "Models/schafprot.fbx",
+                  [](const std::string& fbx)
+                  { return damage::SetFirstArrayValue(fbx, "Vertices", kInfinity); }),
+    ImportRefused("WolfVertexNaN", "Models/wolfprot.fbx",
+                  [](const std::string& fbx) { return damage::SetFirstArrayValue(fbx, "Vertices", kNaN); }),
+    ImportRefused("WolfVertexInfinite", "Models/wolfprot.fbx",
+                  [](const std::string& fbx)
+                  { return damage::SetFirstArrayValue(fbx, "Vertices", -kInfinity); }),
+    ImportRefused("SheepBodyTranslationNaN", "Models/schafprot.fbx",
+                  [](const std::string& fbx) { return damage::SetTranslationX(fbx, "rumpf", kNaN); }),
+    ImportRefused("SheepWithoutGeometry", "Models/schafprot.fbx",
+                  [](const std::string& fbx) { return damage::RemoveObjects(fbx, "Geometry"); }),
 };
 
 std::string RowName(const testing::TestParamInfo<DamageRow>& info)
